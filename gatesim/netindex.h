@@ -60,6 +60,10 @@ extern int RenumSym;
 // Bounds-checked read of NetIndex: -1 outside the table.
 inline int NetWord(int pos) { return pos >= 0 && pos < kNetIndexSize ? NetIndex[pos] : -1; }
 
+// Number of words of the record at pos, its -1 included; 0 when pos holds
+// no known kind or the record would pass the used part of NetIndex.
+int RecordLength(int pos);
+
 // Starts a run: NetIndex[0] = -1, NextNetx = 1, no memories, planned sizes
 // 12/2/0, run parameters, SimDebug and RenumSym 0.
 void ResetNetIndex();

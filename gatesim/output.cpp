@@ -66,6 +66,7 @@ void OutLine(const char* text) {
 }
 
 void FlushOut() {
+  if (OutLength == 0) return;
   FILE* window = WindowStream ? WindowStream : stdout;
   for (int i = 0; i < OutLength; i++) {
     if (OutBuffer[i] != '\r') std::fputc(static_cast<unsigned char>(OutBuffer[i]), window);
