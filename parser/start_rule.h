@@ -1,0 +1,4 @@
+// The start rule: drives one whole compile.
+#pragma once
+
+int YRNang();
