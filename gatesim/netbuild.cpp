@@ -31,11 +31,6 @@ bool Allocate(std::vector<int>& store, int size) {
   return true;
 }
 
-const char* KindName(int kind) {
-  static const char* const names[kRecordKinds] = {"EQU", "GATE", "HEX", "CHIP", "ROM", "RAM", "DATA", "MBIT"};
-  return kind >= 0 && kind < kRecordKinds ? names[kind] : "?";
-}
-
 bool IsFixedNetName(int id) { return id >= IdEquals && id <= IdX; }
 
 void SetNetWord(int pos, int value) {
