@@ -65,13 +65,15 @@ struct RunResult {
 
 // Runs argv with stdin and stdout redirected (empty paths: inherited),
 // measuring wall time and the child's peak resident memory.
-RunResult Run(const std::vector<std::string>& argv, const std::string& in, const std::string& out, int timeout = 0) {
+RunResult Run(const std::vector<std::string>& argv, const std::string& in, const std::string& out, int timeout = 0,
+              bool mergeStderr = false) {
   RunResult result;
   auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid == 0) {
     if (!in.empty() && !std::freopen(in.c_str(), "rb", stdin)) _exit(126);
     if (!out.empty() && !std::freopen(out.c_str(), "wb", stdout)) _exit(126);
+    if (mergeStderr) dup2(1, 2);
     if (timeout > 0) alarm(static_cast<unsigned>(timeout));
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -102,7 +104,7 @@ struct BuildInfo {
 // testbench there; when render is not empty, renders that Verilog output
 // into renderOut.
 BuildInfo BuildInChild(const fs::path& netlist, const fs::path& infoFile, const fs::path& verilog = {},
-                       const fs::path& vout = {}, const fs::path& renderOut = {}) {
+                       const fs::path& vout = {}, const fs::path& renderOut = {}, const fs::path& clockedVerilog = {}) {
   fs::remove(infoFile);
   pid_t pid = fork();
   if (pid == 0) {
@@ -118,7 +120,8 @@ BuildInfo BuildInChild(const fs::path& netlist, const fs::path& infoFile, const 
     std::ofstream info(infoFile);
     info << entries << " " << gates << " " << NextNetx << " " << SymAt / 4 << " " << StrAt << " " << DataLen << "\n";
     info.close();
-    if (!verilog.empty()) WriteFile(verilog, verilog_net::Testbench(1000));
+    if (!verilog.empty()) WriteFile(verilog, verilog_net::Testbench(1000, false));
+    if (!clockedVerilog.empty()) WriteFile(clockedVerilog, verilog_net::Testbench(1000, true));
     if (!renderOut.empty()) WriteFile(renderOut, verilog_net::RenderLines(ReadFile(vout)));
     std::fflush(nullptr);
     _exit(0);
@@ -293,7 +296,8 @@ void BenchSize(const Config& cfg, const std::string& size) {
   fs::path net = dir / "net.txt";
   WriteFile(net, benchnet::NetlistText(shape, benchnet::kStepQuantum));
   fs::path verilog = dir / "bench.v";
-  BuildInfo info = BuildInChild(net, dir / "net.info", verilog);
+  fs::path clockedVerilog = dir / "bench-clocked.v";
+  BuildInfo info = BuildInChild(net, dir / "net.info", verilog, {}, {}, cfg.verilator ? clockedVerilog : fs::path());
   if (!info.ok) {
     Say("== " + size + ": the net does not build (" + net.string() + ")");
     return;
@@ -344,9 +348,9 @@ void BenchSize(const Config& cfg, const std::string& size) {
   if (!cfg.verilator) return;
   fs::path vdir = dir / "verilator";
   fs::remove_all(vdir);
-  RunResult vb = Run({"verilator", "--binary", "--timing", "-O3", "-Wno-fatal", "-Wno-lint", "-Wno-style", "--Mdir",
-                      vdir.string(), "-o", "bench", "--top-module", "bench", verilog.string()},
-                     "", (dir / "verilator-build.log").string(), cfg.verilatorTimeout);
+  RunResult vb = Run({"verilator", "--binary", "--timing", "-O3", "-Wno-fatal", "-Wno-lint", "-Wno-style", "-j", "4", "--Mdir",
+                      vdir.string(), "-o", "bench", "--top-module", "bench", clockedVerilog.string()},
+                     "", (dir / "verilator-build.log").string(), cfg.verilatorTimeout, true);
   if (vb.status != 0) {
     Say("   verilator: no build within " + std::to_string(cfg.verilatorTimeout) + " s (status " +
         std::to_string(vb.status) + ", " + Fixed(vb.seconds, 0) + " s)");

@@ -56,9 +56,40 @@ std::string ControlZero(int q) {
 
 bool CycleModeRun() { return Trate > ClockRate || Trate < 0; }
 
+// The gate pass: every entry from the previous step's values, as
+// nonblocking assignments with the given indent.
+void GatePass(std::ostringstream& v, const std::vector<int>& entries, const std::vector<MemoryRecord>& memories,
+              const char* indent) {
+  for (int p : entries) {
+    const int* e = NetList + p;
+    v << indent << "n" << p << " <= ";
+    if (IsMemoryBit(e)) {
+      size_t m = 0;
+      while (m < memories.size() && memories[m].base != -e[EntMemBase]) m++;
+      if (m == memories.size()) {
+        v << "1'bx;\n";
+        continue;
+      }
+      int db = Memory[memories[m].base + MrDataBase];
+      std::string word = "mem[" + std::to_string(db) + " + ad" + std::to_string(m) + "]";
+      v << "(cd" << m << " >= 1 || ad" << m << " < 0) ? 1'bx : ((" << word << " == xword) ? 1'bx : " << word << "["
+        << (e[EntBit] & 31) << "]);\n";
+      continue;
+    }
+    int n = e[EntLength] - 3;
+    if (n <= 0) {
+      v << "1'b0;\n";
+      continue;
+    }
+    v << "~&{";
+    for (int i = 0; i < n; i++) v << (i ? ", " : "") << Value(e[EntInputs + i]);
+    v << "};\n";
+  }
+}
+
 }  // namespace
 
-std::string Testbench(long long steps) {
+std::string Testbench(long long steps, bool clocked) {
   std::ostringstream v;
   std::vector<MemoryRecord> memories = Memories();
   std::set<int> memoryInputs;
@@ -73,10 +104,10 @@ std::string Testbench(long long steps) {
   for (int p = kFirstEntry; p < NetSize && NetList[p] > 0; p += NetList[p]) entries.push_back(p);
 
   v << "module bench;\n";
-  v << "  reg clk, clkn, rst, trc, c, t, unk, ctl0;\n";
+  v << "  reg tick, clk, clkn, rst, trc, c, t, unk, ctl0;\n";
   for (int p : entries) v << "  reg n" << p << ";\n";
   for (int q : memoryInputs) v << "  reg o" << q << ";\n";
-  v << "  integer s, steps, nxc, pon, tcount, traph, a, before, was, r, i, k, found, tries;\n";
+  v << "  integer s, steps, nxc, pon, tcount, traph, a, pa, pc, r, i, k, found, tries;\n";
   v << "  reg signed [63:0] cycles;\n";
   v << "  reg signed [31:0] d, xword;\n";
   v << "  reg [31:0] rstate;\n";
@@ -111,9 +142,14 @@ std::string Testbench(long long steps) {
   v << "    end\n";
   v << "  endtask\n";
 
+  if (clocked) {
+    v << "  always @(posedge tick) begin\n";
+    GatePass(v, entries, memories, "    ");
+    v << "  end\n";
+  }
   v << "  initial begin\n";
   v << "    if (!$value$plusargs(\"steps=%d\", steps)) steps = " << steps << ";\n";
-  v << "    clkn = 1; clk = 0; rst = 0; trc = 1;\n";
+  v << "    tick = 0; clkn = 1; clk = 0; rst = 0; trc = 1;\n";
   v << "    nxc = 0; pon = " << PonDelay << "; tcount = 0; traph = " << TraPh << "; cycles = 0;\n";
   v << "    rstate = 1; xword = " << XWord << ";\n";
   if (anyMemory) {
@@ -133,31 +169,10 @@ std::string Testbench(long long steps) {
   v << "      nxc = nxc - 1; traph = traph - 1;\n";
   for (int q : memoryInputs) v << "      o" << q << " = n" << q << ";\n";
 
-  // The gate pass: every entry from the previous step's values.
-  for (int p : entries) {
-    const int* e = NetList + p;
-    v << "      n" << p << " <= ";
-    if (IsMemoryBit(e)) {
-      size_t m = 0;
-      while (m < memories.size() && memories[m].base != -e[EntMemBase]) m++;
-      if (m == memories.size()) {
-        v << "1'bx;\n";
-        continue;
-      }
-      int db = Memory[memories[m].base + MrDataBase];
-      std::string word = "mem[" + std::to_string(db) + " + ad" + std::to_string(m) + "]";
-      v << "(cd" << m << " >= 1 || ad" << m << " < 0) ? 1'bx : ((" << word << " == xword) ? 1'bx : " << word << "["
-        << (e[EntBit] & 31) << "]);\n";
-      continue;
-    }
-    int n = e[EntLength] - 3;
-    if (n <= 0) {
-      v << "1'b0;\n";
-      continue;
-    }
-    v << "~&{";
-    for (int i = 0; i < n; i++) v << (i ? ", " : "") << Value(e[EntInputs + i]);
-    v << "};\n";
+  if (clocked) {
+    v << "      tick = 1;\n";
+  } else {
+    GatePass(v, entries, memories, "      ");
   }
   v << "      #1;\n";
 
@@ -179,19 +194,19 @@ std::string Testbench(long long steps) {
         << i << ");\n";
     }
     v << "      if (unk) d = -1;\n";
-    v << "      before = ad" << m << ";\n";
-    v << "      if (a == before) begin\n";
-    v << "        was = cd" << m << "; cd" << m << " = cd" << m << " - 1;\n";
-    v << "        if (was < 1 && ctl0) begin\n";
+    v << "      pa = ad" << m << ";\n";
+    v << "      if (a == pa) begin\n";
+    v << "        pc = cd" << m << "; cd" << m << " = cd" << m << " - 1;\n";
+    v << "        if (pc < 1 && ctl0) begin\n";
     v << "          if (d == xword) newx;\n";
     v << "          mem[" << r[MrDataBase] << " + a] = d; cd" << m << " = " << r[MrReload] << ";\n";
     v << "          $display(\"W " << m << " %0d %0d\", a, d);\n";
     v << "        end\n";
     v << "      end else begin\n";
     v << "        if (ctl0) begin\n";
-    v << "          if (before >= 0) mem[" << r[MrDataBase] << " + before] = xword;\n";
+    v << "          if (pa >= 0) mem[" << r[MrDataBase] << " + pa] = xword;\n";
     v << "          mem[" << r[MrDataBase] << " + a] = xword;\n";
-    v << "          $display(\"D " << m << " %0d %0d\", before, a);\n";
+    v << "          $display(\"D " << m << " %0d %0d\", pa, a);\n";
     v << "        end\n";
     v << "        cd" << m << " = " << r[MrReload] << "; ad" << m << " = a;\n";
     v << "      end\n";
@@ -212,6 +227,10 @@ std::string Testbench(long long steps) {
   v << "        if (tcount < 1) tcount = 7;\n";
   if (!CycleModeRun()) v << "        cycles = cycles + 1;\n";
   v << "      end\n";
+  if (clocked) {
+    v << "      tick = 0;\n";
+    v << "      #1;\n";
+  }
   v << "    end\n";
   v << "    $finish;\n";
   v << "  end\n";

@@ -15,8 +15,11 @@
 namespace verilog_net {
 
 // The testbench for the built tables; it runs the number of steps given by
-// the plusarg +steps=N (default `steps`).
-std::string Testbench(long long steps);
+// the plusarg +steps=N (default `steps`). The gate pass is written into the
+// step loop itself, or, when clocked, into an always block on a rising tick
+// (for simulators that run nonblocking assignments of an initial block as
+// blocking ones).
+std::string Testbench(long long steps, bool clocked);
 
 // gatesim's trace and memory-write lines for the testbench's output.
 std::string RenderLines(const std::string& verilogOutput);
