@@ -1,0 +1,126 @@
+#include "gatesim/load.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "gatesim/build.h"
+#include "gatesim/output.h"
+
+int DataLen = 0;
+
+namespace {
+
+std::string defaultDescription;
+bool defaultDescriptionSet = false;
+
+char TextBuffer[kTextBufferSize];
+
+void ReportWithNumber(const char* text, int number) {
+  ReportError(text);
+  OutDecimal(number);
+}
+
+}  // namespace
+
+const char* DefaultDescriptionPath() {
+  if (defaultDescriptionSet) return defaultDescription.c_str();
+  const char* env = std::getenv(kDefaultDescriptionEnv);
+  if (env && *env) return env;
+  return kDefaultDescriptionFile;
+}
+
+void SetDefaultDescriptionPath(const char* path) {
+  defaultDescription = path ? path : "";
+  defaultDescriptionSet = path != nullptr;
+}
+
+FILE* OpenLogFor(const char* path) {
+  size_t len = std::strlen(path);
+  if (len <= 4 || std::strcmp(path + len - 4, ".txt") != 0) return nullptr;
+  std::string logPath(path, len - 4);
+  logPath += ".log";
+  int fd = ::open(logPath.c_str(), O_WRONLY | O_TRUNC);
+  if (fd < 0) return nullptr;
+  FILE* f = ::fdopen(fd, "wb");
+  if (!f) ::close(fd);
+  return f;
+}
+
+int ReadInputText(FILE* in, char* text, int capacity, InputProblems& problems) {
+  // Each piece keeps the LF of its line; a line longer than a piece arrives
+  // as several pieces, and the text stops before it would pass capacity.
+  char piece[kPieceSize + 2];
+  int line = 1;
+  int length = 0;
+  bool first = true;
+  text[0] = 0;
+  while (std::fgets(piece, kPieceSize + 1, in)) {
+    int len = static_cast<int>(std::strlen(piece));
+    if (len == 0) break;
+    bool endsLine = piece[len - 1] == '\n';
+    if (!endsLine && len >= kPieceSize) {
+      int next = std::fgetc(in);
+      if (next != EOF) std::ungetc(next, in);
+      bool split = next != EOF && next != '\n' && next != '\r';
+      if (split && (problems.longLines.empty() || problems.longLines.back() != line)) problems.longLines.push_back(line);
+    }
+    if (first) {
+      if (len + 1 > capacity) {
+        problems.droppedFrom = line;
+        break;
+      }
+      std::memcpy(text, piece, static_cast<size_t>(len) + 1);
+      length = len;
+      first = false;
+    } else {
+      if (length + len + 3 > capacity) {
+        problems.droppedFrom = line;
+        break;
+      }
+      std::memcpy(text + length, "\r\n", 2);
+      std::memcpy(text + length + 2, piece, static_cast<size_t>(len) + 1);
+      length += len + 2;
+    }
+    if (endsLine) line++;
+  }
+  return length;
+}
+
+void LoadNetlist(const char* path) {
+  if (!path || !*path) return;
+  FILE* in = std::fopen(path, "r");
+  if (!in) return;
+  InputProblems problems;
+  DataLen = ReadInputText(in, TextBuffer, kTextBufferSize, problems);
+  std::fclose(in);
+
+  FILE* log = OpenLogFor(path);
+  LogFile = log;
+  // Input that did not arrive whole is an error, so the build stops.
+  for (int at : problems.longLines) ReportWithNumber("Line longer than 998 characters: line ", at);
+  if (problems.droppedFrom > 0) ReportWithNumber("Input longer than 100000 bytes, dropped from line ", problems.droppedFrom);
+  FlushOut();
+  BuildNetwork(log, TextBuffer, DataLen);
+}
+
+void RunBatches(void (*batch)(), FILE* in, bool (*stop)()) {
+  bool ended = false;
+  for (;;) {
+    if (stop && stop()) return;
+    batch();
+    if (stop && stop()) return;
+    int c = EOF;
+    if (!ended) {
+      c = std::fgetc(in);
+      if (c == EOF) {
+        if (stop && stop()) return;
+        ended = true;
+      }
+    }
+    if (c == 0) return;
+  }
+}

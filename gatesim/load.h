@@ -1,0 +1,44 @@
+// Program frame: loading the input file, the log, the batch loop and the
+// program's settings.
+#pragma once
+
+#include <cstdio>
+#include <vector>
+
+// Capacities of the loaded text.
+constexpr int kTextBufferSize = 100000;
+constexpr int kPieceSize = 998;  // characters per read (a longer line is split)
+constexpr int kPathSize = 256;
+
+// The default description file, read when a memory dump is imported.
+// Setting: the --default-description option, else this environment
+// variable, else kDefaultDescriptionFile in the working directory.
+constexpr const char* kDefaultDescriptionEnv = "GATESIM_DEFAULT_DESCRIPTION";
+constexpr const char* kDefaultDescriptionFile = "gatesim-description.txt";
+const char* DefaultDescriptionPath();
+void SetDefaultDescriptionPath(const char* path);
+
+// Length of the text handed to the build.
+extern int DataLen;
+
+// What went wrong while reading the input text.
+struct InputProblems {
+  std::vector<int> longLines;  // file lines longer than kPieceSize characters
+  int droppedFrom = 0;         // first file line dropped for want of room, 0 if none
+};
+
+// Reads in as pieces of at most kPieceSize characters joined with CR LF into
+// text (capacity bytes, NUL-terminated); returns the text length.
+int ReadInputText(FILE* in, char* text, int capacity, InputProblems& problems);
+
+// The log of an input path "x.txt" is "x.log", opened truncated when it
+// already exists (never created); nullptr otherwise.
+FILE* OpenLogFor(const char* path);
+
+// Reads path into one text, opens its log when one exists, and builds it.
+// Returns silently when the path is empty or the file cannot be opened.
+void LoadNetlist(const char* path);
+
+// Runs batch() once, then once more for every byte read from in, until a NUL
+// byte is read. After end of input the batches run on until stop() is true.
+void RunBatches(void (*batch)(), FILE* in, bool (*stop)());
