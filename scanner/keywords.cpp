@@ -3,6 +3,7 @@
 
 #include "runtime/rulestack.h"
 #include "runtime/strings.h"
+#include "runtime/wrapint.h"
 #include "scanner/scan_table.h"
 #include "scanner/scanner.h"
 
@@ -83,14 +84,14 @@ int MatchToken(int32_t code) {
 
 void TakeToken() {
   NextTok();
-  TokensTaken = static_cast<int32_t>(static_cast<uint32_t>(TokensTaken) + 1u);
+  WrapInc(TokensTaken);
 }
 
 int InitScanner() {
   for (int32_t& entry : WordTable) entry = 0;
   WordTable[0] = kHeader;
   WordTable[kWordMark] = kHeader;
-  for (const Keyword& k : kKeywords) DefineWord(k.code, 1, k.text);
+  for (const Keyword& k : kKeywords) DefineWord(k.code, WordKind, k.text);
 
   AtEof = 0;
   TransitionRowWidth = ClassCount;

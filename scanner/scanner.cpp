@@ -8,6 +8,7 @@
 #include "runtime/streams.h"
 #include "runtime/strings.h"
 #include "runtime/trace.h"
+#include "runtime/wrapint.h"
 #include "scanner/scan_table.h"
 
 int32_t CurTok = 0;
@@ -34,11 +35,7 @@ constexpr int kCR = 13;
 constexpr uint8_t kEndMark = 0xFF;
 
 // acc * base + digit, wrapping at 32 bits.
-int32_t Accumulate(int32_t acc, uint32_t base, int32_t digit) {
-  return static_cast<int32_t>(static_cast<uint32_t>(acc) * base + static_cast<uint32_t>(digit));
-}
-
-int32_t Increment(int32_t n) { return static_cast<int32_t>(static_cast<uint32_t>(n) + 1u); }
+int32_t Accumulate(int32_t acc, int32_t base, int32_t digit) { return WrapAdd(WrapMul(acc, base), digit); }
 
 void RunStep(const ScanStep& s) {
   int32_t str = 0;
@@ -53,15 +50,15 @@ void RunStep(const ScanStep& s) {
     case Step::HexLetter: HexAcc = Accumulate(HexAcc, 16, CurCh % 16 + 9); break;
     case Step::SetChr: ChrAcc = CurCh; break;
     case Step::SetChrCode: ChrAcc = s.arg; break;
-    case Step::CountLine: LineNo = Increment(LineNo); break;
+    case Step::CountLine: WrapInc(LineNo); break;
     case Step::EndInput: AtEof = 1; break;
     case Step::EmitWord:
-      EndString(0, 1, &str);
+      EndString(0, WordKind, &str);
       IdStr = str;
       CurTok = TokWord;
       break;
     case Step::EmitString:
-      EndString(0, 2, &str);
+      EndString(0, LiteralKind, &str);
       StrLitStr = str;
       CurTok = TokStr;
       break;

@@ -68,7 +68,9 @@ TEST(Keywords, OtherTokensAreNoKeywords) {
     ASSERT_TRUE(run.Started());
     EXPECT_EQ(CurTok, c.tokenClass) << c.source;
     EXPECT_EQ(KeywordCode(), 0) << c.source;
-    if (c.tokenClass == TokWord) EXPECT_GE(IdStr, 90) << c.source;
+    if (c.tokenClass == TokWord) {
+      EXPECT_GE(IdStr, 90) << c.source;
+    }
     for (const KeywordRow& k : kKeywords) EXPECT_EQ(MatchToken(k.code), 0) << c.source << " " << k.text;
   }
 }
@@ -123,7 +125,9 @@ TEST(Keywords, InterningBeforeTheTestDoesNotChangeTheAnswer) {
     EXPECT_EQ(KeywordCode(), c.code) << c.source << " then " << c.interned;
     int32_t id = -5;
     EXPECT_EQ(MatchID(&id), c.code == 0 ? 1 : 0) << c.source;
-    if (c.code != 0) EXPECT_EQ(MatchToken(c.code), 1) << c.source;
+    if (c.code != 0) {
+      EXPECT_EQ(MatchToken(c.code), 1) << c.source;
+    }
   }
 }
 

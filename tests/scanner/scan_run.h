@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <utility>
 
@@ -49,13 +48,14 @@ inline std::string CurrentToken() {
 
 // One run of the compiler's start-up on a source file "t.yrn" in a scratch
 // directory: InitRuntime, InitScanner and, unless asked not to, the start
-// rule's restart. The console is captured for the whole run.
+// rule's restart. The console text of the start and the finish is kept out of
+// the test's output (which goes to the console too).
 class ScannerRun {
  public:
-  explicit ScannerRun(const std::string& source, bool restart = true)
-      : console_(std::make_unique<testsupport::ConsoleCapture>()) {
+  explicit ScannerRun(const std::string& source, bool restart = true) {
     run_.Write("t.yrn", source);
     run_.UseSource("t.yrn");
+    testsupport::ConsoleCapture console;
     started_ = run_.Init() && run_.Run([restart] {
       InitScanner();
       if (restart) RestartScanner();
@@ -96,12 +96,11 @@ class ScannerRun {
   void Finish() {
     if (finished_) return;
     finished_ = true;
+    testsupport::ConsoleCapture console;
     run_.Finish();
-    console_.reset();
   }
 
   testsupport::ScratchRun run_;
-  std::unique_ptr<testsupport::ConsoleCapture> console_;
   bool started_ = false;
   bool finished_ = false;
 };

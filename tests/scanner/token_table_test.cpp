@@ -151,8 +151,8 @@ TEST_F(TokenTableTest, ActionsFinishBeforeTheyStart) {
     }
   }
   // pass 1, end 1, token starts 3, line ends 5, 33 operators x 5, words 4,
-  // strings 13, characters 13, decimal 4, hexadecimal 8
-  EXPECT_EQ(ActionCount - 1, 217);
+  // strings 13 (their AddCurCh is the words'), characters 13, decimal 4, hexadecimal 8
+  EXPECT_EQ(ActionCount - 1, 216);
 }
 
 TEST(TokenTable, CellBeyondTheCapacityEndsTheCompile) {
