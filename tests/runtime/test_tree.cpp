@@ -93,7 +93,10 @@ TEST_P(BadArity, BuildEndsTheCompile) {
   EXPECT_EQ(NodeCount, before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Trees, BadArity, ::testing::Values(9, -1, 1000, -2147483647 - 1));
+INSTANTIATE_TEST_SUITE_P(Trees, BadArity, ::testing::Values(9, -1, 1000, -2147483647 - 1),
+                         [](const ::testing::TestParamInfo<int32_t>& info) {
+                           return "Arity" + std::to_string(info.index);
+                         });
 
 struct PathCase {
   const char* what;
@@ -264,7 +267,7 @@ TEST_F(Trees, ReplaceTreeKeepsIdentityAndTheSlotsAboveTheNewArity) {
 }
 
 struct ReplaceCase {
-  const char* what;
+  const char* what;  // also the test name
   int dst;  // 0 null, 1 tree, 2 leaf, 3 tree of arity 9
   int src;
   const char* message;
@@ -297,13 +300,14 @@ TEST_P(ReplaceFailures, EndTheCompileWithTheirMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Trees, ReplaceFailures,
-    ::testing::Values(ReplaceCase{"null target", 0, 1, "(Can't replace null tree)"},
-                      ReplaceCase{"null target and source", 0, 0, "(Can't replace null tree)"},
-                      ReplaceCase{"null source", 1, 0, "(Can't replace with null tree)"},
-                      ReplaceCase{"leaf target", 2, 1, "(invalid tree)"},
-                      ReplaceCase{"leaf source", 1, 2, "(invalid tree)"},
-                      ReplaceCase{"source of arity 9", 1, 3, "(invalid tree)"},
-                      ReplaceCase{"target of arity 9", 3, 1, "(invalid tree)"}));
+    ::testing::Values(ReplaceCase{"NullTarget", 0, 1, "(Can't replace null tree)"},
+                      ReplaceCase{"NullTargetAndSource", 0, 0, "(Can't replace null tree)"},
+                      ReplaceCase{"NullSource", 1, 0, "(Can't replace with null tree)"},
+                      ReplaceCase{"LeafTarget", 2, 1, "(invalid tree)"},
+                      ReplaceCase{"LeafSource", 1, 2, "(invalid tree)"},
+                      ReplaceCase{"SourceOfArity9", 1, 3, "(invalid tree)"},
+                      ReplaceCase{"TargetOfArity9", 3, 1, "(invalid tree)"}),
+    [](const ::testing::TestParamInfo<ReplaceCase>& info) { return std::string(info.param.what); });
 
 TEST_F(Trees, CheckTreeAcceptsNullAndSoundTreesOnly) {
   CheckTree(nullptr);
