@@ -14,6 +14,7 @@
 #include "runtime/strings.h"
 #include "runtime/trace.h"
 #include "runtime/writers.h"
+#include "scanner/scanner.h"
 #include "tests/support/scratch_run.h"
 
 using testsupport::ConsoleCapture;
@@ -219,13 +220,19 @@ TEST(CompileRun, SecondReadingOfAVanishedSource) {
 
 TEST(StartRule, RereadsTheSourceFromItsStart) {
   ScratchRun run;
-  run.Write("p.yrn", "ab");
+  run.Write("p.yrn", "ab cd");
   run.UseSource("p.yrn");
   ASSERT_TRUE(run.Init());
   EXPECT_EQ(StreamPeek(StreamInput), 'a');
   PendingByte[StreamInput] = 0;
   EXPECT_EQ(StreamPeek(StreamInput), 'b');
+  InitScanner();  // reads on from "b"
+  LineNo = 7;
   EXPECT_EQ(YRNang(), 1);
-  EXPECT_EQ(StreamCounter[StreamInput], ReadBudget);
-  EXPECT_EQ(StreamPeek(StreamInput), 'a');
+  // The scanner restarted on the reopened source: the first word again, on line 1,
+  // with "a", "b" and the blank after them taken from a fresh read budget.
+  EXPECT_EQ(CurTok, TokWord);
+  EXPECT_STREQ(StringText(IdStr), "ab");
+  EXPECT_EQ(LineNo, 1);
+  EXPECT_EQ(StreamCounter[StreamInput], ReadBudget - 3);
 }
