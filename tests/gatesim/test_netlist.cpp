@@ -73,9 +73,7 @@ TEST_F(NetlistTest, EmptyLinesAreNotSourceLines) {
       {"s.* GATE a\n2 *\n", 3},
   };
   for (const Case& c : cases) {
-    ResetSymbols();
-    ResetNetIndex();
-    InternReservedNames();
+    Fresh();
     CountProgress(1000, "");
     Parse(c.text);
     EXPECT_EQ(ProgressCount, c.lines) << c.text;
@@ -106,13 +104,8 @@ TEST_F(NetlistTest, MessagesQuoteTheLastLine) {
       {"c CHIP 1 o\nd END\n", "\n*** Name mismatch in CHIP END c/d END", 1},
   };
   for (const Case& c : cases) {
-    ResetSymbols();
-    ResetNetIndex();
-    InternReservedNames();
-    ErrorCount = 0;
-    long before = static_cast<long>(ReadAll(window_).size());
-    Parse(c.text);
-    EXPECT_EQ(Window().substr(static_cast<size_t>(before)), c.shown) << c.text;
+    Fresh();
+    EXPECT_EQ(Shown([&] { Parse(c.text); }), c.shown) << c.text;
     EXPECT_EQ(ErrorCount, c.errors) << c.text;
   }
 }
