@@ -1,0 +1,72 @@
+// gatesim: reads a netlist (or a memory dump) named on the command line,
+// builds it, and runs one batch of simulation steps per byte read from
+// standard input until a NUL byte; after end of input the batches run on
+// until the program is interrupted.
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "gatesim/load.h"
+#include "gatesim/output.h"
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void OnSignal(int) { stopRequested = 1; }
+
+bool StopRequested() { return stopRequested != 0; }
+
+void InstallSignals() {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no restart: a blocked read returns so the loop can end
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGPIPE, &sa, nullptr);
+}
+
+// One batch while no network exists: only ends the output line.
+void EmptyBatch() {
+  OutText("\r\n");
+  FlushOut();
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: gatesim [--default-description PATH] FILE\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* file = nullptr;
+  for (int i = 1; i < argc; i++) {
+    const char* arg = argv[i];
+    const char* opt = "--default-description";
+    size_t optLen = std::strlen(opt);
+    if (std::strcmp(arg, opt) == 0) {
+      if (i + 1 >= argc) return Usage();
+      SetDefaultDescriptionPath(argv[++i]);
+    } else if (std::strncmp(arg, opt, optLen) == 0 && arg[optLen] == '=') {
+      SetDefaultDescriptionPath(arg + optLen + 1);
+    } else if (file == nullptr && (arg[0] != '-' || arg[1] == 0)) {
+      file = arg;
+    } else {
+      return Usage();
+    }
+  }
+  if (!file) return Usage();
+
+  InstallSignals();
+  LoadNetlist(file);
+  RunBatches(EmptyBatch, stdin, StopRequested);
+  FlushOut();
+  if (LogFile) {
+    std::fclose(LogFile);
+    LogFile = nullptr;
+  }
+  return 0;
+}

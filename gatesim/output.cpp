@@ -1,0 +1,260 @@
+#include "gatesim/output.h"
+
+#include <cstdlib>
+#include <cstring>
+
+char OutBuffer[kOutBufferSize];
+int OutLength = 0;
+char WordBuffer[kWordBufferSize];
+int OverflowCount = 0;
+int ErrorCount = 0;
+int ProgressCount = 0, ProgressNext = 0, ProgressStep = 0;
+FILE* LogFile = nullptr;
+FILE* WindowStream = nullptr;
+int DebugLevel = 0;
+
+namespace {
+
+bool IsWordChar(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return u >= 33 && u <= 127;
+}
+
+void AppendRaw(const char* text, int n) {
+  std::memcpy(OutBuffer + OutLength, text, static_cast<size_t>(n));
+  OutLength += n;
+  OutBuffer[OutLength] = 0;
+}
+
+}  // namespace
+
+void ClearOut() {
+  OutLength = 0;
+  OutBuffer[0] = 0;
+}
+
+void ResetOutput() {
+  ClearOut();
+  WordBuffer[0] = 0;
+  OverflowCount = 0;
+  ErrorCount = 0;
+  ProgressCount = ProgressNext = ProgressStep = 0;
+  DebugLevel = 0;
+}
+
+void OutText(const char* text) {
+  size_t len = std::strlen(text);
+  if (static_cast<size_t>(OutLength) + len < static_cast<size_t>(kOutBufferSize)) {
+    AppendRaw(text, static_cast<int>(len));
+    return;
+  }
+  // Too long for what is left: pass it through in chunks, flushing before each.
+  while (len > 0) {
+    FlushOut();
+    int piece = len < static_cast<size_t>(kOutChunk) ? static_cast<int>(len) : kOutChunk;
+    AppendRaw(text, piece);
+    text += piece;
+    len -= static_cast<size_t>(piece);
+  }
+}
+
+void OutDecimal(int n) { OutText(IntText(n)); }
+
+void OutLine(const char* text) {
+  OutText("\r\n");
+  OutText(text);
+}
+
+void FlushOut() {
+  if (OutLength == 0) return;
+  FILE* window = WindowStream ? WindowStream : stdout;
+  for (int i = 0; i < OutLength; i++) {
+    if (OutBuffer[i] != '\r') std::fputc(static_cast<unsigned char>(OutBuffer[i]), window);
+  }
+  std::fflush(window);
+  if (LogFile) {
+    for (int i = 0; i < OutLength; i++) {
+      if (OutBuffer[i] != '\n') std::fputc(static_cast<unsigned char>(OutBuffer[i]), LogFile);
+    }
+    std::fflush(LogFile);
+  }
+  ClearOut();
+}
+
+bool AppendText(int limit, char* dst, const char* src) {
+  size_t have = std::strlen(dst);
+  size_t add = std::strlen(src);
+  if (limit > 0 && have + add < static_cast<size_t>(limit)) {
+    std::memcpy(dst + have, src, add + 1);
+    return true;
+  }
+  OverflowCount++;
+  return false;
+}
+
+char* FormatDecimal(char* buf, int n) {
+  uint32_t v = n < 0 ? 0u : static_cast<uint32_t>(n);
+  char digits[12];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  while (count > 0) *buf++ = digits[--count];
+  return buf;
+}
+
+const char* IntText(int n) {
+  // The magnitude is taken in unsigned arithmetic, so the most negative int
+  // prints as -2147483648.
+  uint32_t v = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+  char digits[12];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  char* p = WordBuffer;
+  if (n < 0) *p++ = '-';
+  while (count > 0) *p++ = digits[--count];
+  *p = 0;
+  return WordBuffer;
+}
+
+const char* GetWord(int n, const char* text) {
+  int start = -1, end = -1, seen = 0;
+  for (int i = 0; text[i] != 0; i++) {
+    if (IsWordChar(text[i]) && (i == 0 || !IsWordChar(text[i - 1]))) {
+      if (++seen == n) {
+        start = i;
+        end = i;
+        while (IsWordChar(text[end])) end++;
+        break;
+      }
+    }
+  }
+  if (DebugLevel > 4) {
+    char line[40];
+    char* p = line;
+    std::memcpy(p, "   @", 4);
+    p += 4;
+    if (start < 0) {
+      *p++ = '-';
+      *p++ = '1';
+    } else {
+      p = FormatDecimal(p, start);
+    }
+    *p++ = '/';
+    if (end < 0) {
+      *p++ = '-';
+      *p++ = '1';
+    } else {
+      p = FormatDecimal(p, end);
+    }
+    *p = 0;
+    OutLine(line);
+    FlushOut();
+  }
+  int len = start < 0 ? 0 : end - start;
+  if (len > kWordBufferSize - 1) {
+    OverflowCount++;
+    len = kWordBufferSize - 1;
+  }
+  if (len > 0) std::memcpy(WordBuffer, text + start, static_cast<size_t>(len));
+  WordBuffer[len] = 0;
+  return WordBuffer;
+}
+
+int CountWords(const char* text) {
+  int count = 0;
+  for (int i = 0; text[i] != 0; i++) {
+    if (IsWordChar(text[i]) && (i == 0 || !IsWordChar(text[i - 1]))) count++;
+  }
+  return count;
+}
+
+int ParseDecimal(const char* text) {
+  uint32_t v = 0;
+  for (; *text; text++) {
+    char c = *text;
+    if (c == ' ') continue;
+    if (c < '0' || c > '9') return -1;
+    v = v * 10u + static_cast<uint32_t>(c - '0');
+  }
+  return static_cast<int32_t>(v);
+}
+
+int ParseValue(const char* text, int width) {
+  size_t len = std::strlen(text);
+  uint32_t v = 0;
+  if (width >= 0 && len == static_cast<size_t>(width)) {
+    for (size_t i = 0; i < len; i++) v = (v << 1) | (static_cast<uint32_t>(text[i]) & 1u);
+    return static_cast<int32_t>(v);
+  }
+  if (text[0] == '0') {
+    for (size_t i = 0; i < len; i++) {
+      char c = text[i];
+      if (c == 'x') continue;
+      uint32_t digit = c < ':' ? (static_cast<uint32_t>(c) & 15u) : (static_cast<uint32_t>(c) & 7u) + 9u;
+      v = (v << 4) + digit;
+    }
+    return static_cast<int32_t>(v);
+  }
+  return ParseDecimal(text);
+}
+
+void ReportError(const char* text) {
+  if (text[0] == ' ') {
+    OutLine("--- ");
+  } else {
+    ErrorCount++;
+    OutLine("*** ");
+  }
+  OutText(text);
+  if (ErrorCount >= kMaxErrors) EndProgram(1);
+}
+
+void ReportFill(int used, int size, const char* name) {
+  if (size <= 0 || used < size - size / 8) return;
+  ReportError(name);
+  OutText(" filled to ");
+  OutDecimal(static_cast<int>(static_cast<int64_t>(used) * 100 / size + 1));
+  OutText("% full.");
+  FlushOut();
+}
+
+namespace {
+void ProgressLine(int count, const char* message) {
+  OutLine(IntText(count));
+  OutText(message);
+  FlushOut();
+}
+}  // namespace
+
+void CountProgress(int interval, const char* message) {
+  if (interval > 0) {
+    ProgressStep = ProgressNext = interval;
+    ProgressCount = 0;
+  } else if (interval == 0) {
+    ProgressCount++;
+    if (ProgressCount >= ProgressNext && ProgressNext > 0) {
+      ProgressLine(ProgressCount, message);
+      int64_t next = static_cast<int64_t>(ProgressNext) + ProgressStep;
+      if (next > INT32_MAX) next = INT32_MAX;
+      ProgressNext = static_cast<int>(next);
+      if (static_cast<int64_t>(ProgressNext) == static_cast<int64_t>(ProgressStep) * 10) ProgressStep = ProgressNext;
+    }
+  } else {
+    ProgressLine(ProgressCount, message);
+  }
+}
+
+void EndProgram(int status) {
+  FlushOut();
+  if (LogFile) {
+    std::fclose(LogFile);
+    LogFile = nullptr;
+  }
+  std::fflush(stdout);
+  std::exit(status);
+}

@@ -1,0 +1,74 @@
+// Buffered text output of gatesim (window and log), the small text helpers
+// every other module uses, and the error/warning reporters.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// One text buffer, flushed to the window (stdout, lines end LF) and to the
+// log (lines end CR). Lines are separated by CR LF inside the buffer, and a
+// writer of a new line puts the CR LF before its text.
+constexpr int kOutBufferSize = 10000;
+constexpr int kOutChunk = 5000;
+extern char OutBuffer[kOutBufferSize];
+extern int OutLength;  // used length of OutBuffer (without the terminator)
+
+// Shared result buffer of IntText and GetWord: each call overwrites it.
+constexpr int kWordBufferSize = 100;
+extern char WordBuffer[kWordBufferSize];
+
+extern int OverflowCount;  // bounded appends that did not fit
+extern int ErrorCount;     // errors reported so far
+constexpr int kMaxErrors = 100;
+
+extern int ProgressCount, ProgressNext, ProgressStep;
+
+extern FILE* LogFile;       // the log, or nullptr
+extern FILE* WindowStream;  // the window; stdout unless a test redirects it
+
+// Detail of the debug output, set by the "+DB+" statement.
+extern int DebugLevel;
+
+void OutText(const char* text);
+void OutDecimal(int n);
+void OutLine(const char* text);
+void FlushOut();
+
+// Appends src to the NUL-terminated dst only if strlen(dst) + strlen(src) < limit;
+// otherwise counts an overflow and leaves dst unchanged. Returns whether it appended.
+bool AppendText(int limit, char* dst, const char* src);
+
+// Writes the digits of n (n >= 0, no terminator); returns the position after them.
+char* FormatDecimal(char* buf, int n);
+
+// Decimal text of n in WordBuffer.
+const char* IntText(int n);
+
+// The n-th (from 1) word of text in WordBuffer; empty when there are fewer.
+// Words are runs of codes 33..127. A word longer than 99 characters is cut to
+// its first 99 characters and counted as an overflow.
+const char* GetWord(int n, const char* text);
+int CountWords(const char* text);
+
+// Reads a number: binary when the length equals width, hexadecimal when it
+// begins with "0", decimal otherwise (-1 for a non-digit). All arithmetic
+// wraps modulo 2^32.
+int ParseValue(const char* text, int width);
+
+// The decimal rule: blanks skipped, digits accumulate (mod 2^32), -1 at the
+// first other character, 0 for an empty text.
+int ParseDecimal(const char* text);
+
+// A text starting with a blank is a warning ("--- "), anything else an error
+// ("*** ", counted; the 100th ends the program).
+void ReportError(const char* text);
+void ReportFill(int used, int size, const char* name);
+void CountProgress(int interval, const char* message);
+
+// Flushes the output, closes the log and ends the process with status.
+[[noreturn]] void EndProgram(int status);
+
+// Empties OutBuffer without writing it.
+void ClearOut();
+// Back to the start-up state (buffer, counters, progress); the streams stay.
+void ResetOutput();
