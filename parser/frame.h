@@ -4,9 +4,9 @@
 //
 //   // ParExpn(in env; out tree, type, lo, hi) = "(" Expression(env; tree, type, lo, hi) !1 ")"
 //   int ParExpn(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
-//     Rule r("ParExpn", ParExpnErr, AsEnv(env));
+//     Rule r("ParExpn", ParExpnErr, EnvArg(env));
 //     bool ok = Tok("(") && Expression(env, tree, type, lo, hi) && r.Arm(1) && Tok(")");
-//     return r.Exit(ok, AsTree(tree), AsTree(type), AsInt(lo), AsInt(hi));
+//     return r.Exit(ok, TreeArg(tree), TreeArg(type), IntArg(lo), IntArg(hi));
 //   }
 //
 // - `Rule r(name, reporter, inputs...)` starts the call: error number 0 and, at trace level
@@ -53,16 +53,16 @@ struct TraceArg {
   const int32_t* valueAt = nullptr;
 };
 
-inline TraceArg AsTree(Node* t) { return {AttrKind::Tree, t, nullptr, 0, nullptr}; }
-inline TraceArg AsTree(std::nullptr_t) { return {AttrKind::Tree, nullptr, nullptr, 0, nullptr}; }
-inline TraceArg AsTree(Node* const* t) { return {AttrKind::Tree, nullptr, t, 0, nullptr}; }
-inline TraceArg AsEnv(Node* e) { return {AttrKind::Env, e, nullptr, 0, nullptr}; }
-inline TraceArg AsEnv(std::nullptr_t) { return {AttrKind::Env, nullptr, nullptr, 0, nullptr}; }
-inline TraceArg AsEnv(Node* const* e) { return {AttrKind::Env, nullptr, e, 0, nullptr}; }
-inline TraceArg AsInt(int32_t v) { return {AttrKind::Int, nullptr, nullptr, v, nullptr}; }
-inline TraceArg AsInt(const int32_t* v) { return {AttrKind::Int, nullptr, nullptr, 0, v}; }
-inline TraceArg AsBool(int32_t b) { return {AttrKind::Bool, nullptr, nullptr, b, nullptr}; }
-inline TraceArg AsBool(const int32_t* b) { return {AttrKind::Bool, nullptr, nullptr, 0, b}; }
+inline TraceArg TreeArg(Node* t) { return {AttrKind::Tree, t, nullptr, 0, nullptr}; }
+inline TraceArg TreeArg(std::nullptr_t) { return {AttrKind::Tree, nullptr, nullptr, 0, nullptr}; }
+inline TraceArg TreeArg(Node* const* t) { return {AttrKind::Tree, nullptr, t, 0, nullptr}; }
+inline TraceArg EnvArg(Node* e) { return {AttrKind::Env, e, nullptr, 0, nullptr}; }
+inline TraceArg EnvArg(std::nullptr_t) { return {AttrKind::Env, nullptr, nullptr, 0, nullptr}; }
+inline TraceArg EnvArg(Node* const* e) { return {AttrKind::Env, nullptr, e, 0, nullptr}; }
+inline TraceArg IntArg(int32_t v) { return {AttrKind::Int, nullptr, nullptr, v, nullptr}; }
+inline TraceArg IntArg(const int32_t* v) { return {AttrKind::Int, nullptr, nullptr, 0, v}; }
+inline TraceArg BoolArg(int32_t b) { return {AttrKind::Bool, nullptr, nullptr, b, nullptr}; }
+inline TraceArg BoolArg(const int32_t* b) { return {AttrKind::Bool, nullptr, nullptr, 0, b}; }
 
 // Writes one attribute by its kind; a symbol list also becomes LastTracedEnv.
 void TraceAttr(const TraceArg& a);
