@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "gatesim/build.h"
 #include "gatesim/output.h"
@@ -19,20 +18,6 @@ std::string defaultDescription;
 bool defaultDescriptionSet = false;
 
 char TextBuffer[kTextBufferSize];
-
-// Opens the log that belongs to path ("x.txt" -> "x.log") when that file
-// already exists; it is truncated, never created.
-FILE* OpenLog(const char* path) {
-  size_t len = std::strlen(path);
-  if (len <= 4 || std::strcmp(path + len - 4, ".txt") != 0) return nullptr;
-  std::string logPath(path, len - 4);
-  logPath += ".log";
-  int fd = ::open(logPath.c_str(), O_WRONLY | O_TRUNC);
-  if (fd < 0) return nullptr;
-  FILE* f = ::fdopen(fd, "wb");
-  if (!f) ::close(fd);
-  return f;
-}
 
 void ReportWithNumber(const char* text, int number) {
   ReportError(text);
@@ -53,21 +38,26 @@ void SetDefaultDescriptionPath(const char* path) {
   defaultDescriptionSet = path != nullptr;
 }
 
-void LoadNetlist(const char* path) {
-  if (!path || !*path) return;
-  FILE* in = std::fopen(path, "r");
-  if (!in) return;
+FILE* OpenLogFor(const char* path) {
+  size_t len = std::strlen(path);
+  if (len <= 4 || std::strcmp(path + len - 4, ".txt") != 0) return nullptr;
+  std::string logPath(path, len - 4);
+  logPath += ".log";
+  int fd = ::open(logPath.c_str(), O_WRONLY | O_TRUNC);
+  if (fd < 0) return nullptr;
+  FILE* f = ::fdopen(fd, "wb");
+  if (!f) ::close(fd);
+  return f;
+}
 
-  // Pieces of at most kPieceSize characters, each up to and including its LF,
-  // joined with CR LF. A longer line arrives as several pieces and the text
-  // stops before the buffer would overflow: both are reported as errors.
+int ReadInputText(FILE* in, char* text, int capacity, InputProblems& problems) {
+  // Each piece keeps the LF of its line; a line longer than a piece arrives
+  // as several pieces, and the text stops before it would pass capacity.
   char piece[kPieceSize + 2];
   int line = 1;
-  std::vector<int> longLines;  // reported once the log is open
-  int droppedFrom = 0;
-  DataLen = 0;
-  TextBuffer[0] = 0;
+  int length = 0;
   bool first = true;
+  text[0] = 0;
   while (std::fgets(piece, kPieceSize + 1, in)) {
     int len = static_cast<int>(std::strlen(piece));
     if (len == 0) break;
@@ -75,31 +65,44 @@ void LoadNetlist(const char* path) {
     if (!endsLine && len >= kPieceSize) {
       int next = std::fgetc(in);
       if (next != EOF) std::ungetc(next, in);
-      if (next != EOF && next != '\n' && next != '\r') {
-        longLines.push_back(line);
-      }
+      bool split = next != EOF && next != '\n' && next != '\r';
+      if (split && (problems.longLines.empty() || problems.longLines.back() != line)) problems.longLines.push_back(line);
     }
     if (first) {
-      std::memcpy(TextBuffer, piece, static_cast<size_t>(len) + 1);
-      DataLen = len;
-      first = false;
-    } else {
-      if (DataLen + len + 3 > kTextBufferSize) {
-        droppedFrom = line;
+      if (len + 1 > capacity) {
+        problems.droppedFrom = line;
         break;
       }
-      std::memcpy(TextBuffer + DataLen, "\r\n", 2);
-      std::memcpy(TextBuffer + DataLen + 2, piece, static_cast<size_t>(len) + 1);
-      DataLen += len + 2;
+      std::memcpy(text, piece, static_cast<size_t>(len) + 1);
+      length = len;
+      first = false;
+    } else {
+      if (length + len + 3 > capacity) {
+        problems.droppedFrom = line;
+        break;
+      }
+      std::memcpy(text + length, "\r\n", 2);
+      std::memcpy(text + length + 2, piece, static_cast<size_t>(len) + 1);
+      length += len + 2;
     }
     if (endsLine) line++;
   }
+  return length;
+}
+
+void LoadNetlist(const char* path) {
+  if (!path || !*path) return;
+  FILE* in = std::fopen(path, "r");
+  if (!in) return;
+  InputProblems problems;
+  DataLen = ReadInputText(in, TextBuffer, kTextBufferSize, problems);
   std::fclose(in);
 
-  FILE* log = OpenLog(path);
+  FILE* log = OpenLogFor(path);
   LogFile = log;
-  for (int at : longLines) ReportWithNumber("Line longer than 998 characters: line ", at);
-  if (droppedFrom > 0) ReportWithNumber("Input longer than 100000 bytes, dropped from line ", droppedFrom);
+  // Input that did not arrive whole is an error, so the build stops.
+  for (int at : problems.longLines) ReportWithNumber("Line longer than 998 characters: line ", at);
+  if (problems.droppedFrom > 0) ReportWithNumber("Input longer than 100000 bytes, dropped from line ", problems.droppedFrom);
   FlushOut();
   BuildNetwork(log, TextBuffer, DataLen);
 }

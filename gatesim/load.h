@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <vector>
 
 // Capacities of the loaded text.
 constexpr int kTextBufferSize = 100000;
@@ -19,6 +20,20 @@ void SetDefaultDescriptionPath(const char* path);
 
 // Length of the text handed to the build.
 extern int DataLen;
+
+// What went wrong while reading the input text.
+struct InputProblems {
+  std::vector<int> longLines;  // file lines longer than kPieceSize characters
+  int droppedFrom = 0;         // first file line dropped for want of room, 0 if none
+};
+
+// Reads in as pieces of at most kPieceSize characters joined with CR LF into
+// text (capacity bytes, NUL-terminated); returns the text length.
+int ReadInputText(FILE* in, char* text, int capacity, InputProblems& problems);
+
+// The log of an input path "x.txt" is "x.log", opened truncated when it
+// already exists (never created); nullptr otherwise.
+FILE* OpenLogFor(const char* path);
 
 // Reads path into one text, opens its log when one exists, and builds it.
 // Returns silently when the path is empty or the file cannot be opened.

@@ -74,7 +74,7 @@ int InternName(const char* name) {
   char expanded[kLastPrefixSize];
   // "+", "~" and "-" alone continue the bus of the name interned before.
   if (name[0] != 0 && name[1] == 0 && LastNumber >= 0 && (name[0] == '+' || name[0] == '~' || name[0] == '-')) {
-    int64_t number = LastNumber + (name[0] == '+' ? 1 : name[0] == '-' ? -1 : 0);
+    int64_t number = static_cast<int64_t>(LastNumber) + (name[0] == '+' ? 1 : name[0] == '-' ? -1 : 0);
     std::strcpy(expanded, LastPrefix);
     char digits[24];
     std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(number));

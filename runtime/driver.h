@@ -7,8 +7,16 @@ extern int32_t NodeCount;
 extern int32_t* ImageMemory;
 extern int32_t ImageSize;
 extern int SourceStream;
+// Set when the start rule returned success; FinishRuntime reports "Success"
+// and writes "0" into the exit file only then. Cleared by InitRuntime and Fatal.
+extern int CompileSucceeded;
 
 int InitRuntime();
 void FinishRuntime();
 void PrintStats();
 int AllocImage(int32_t n);
+
+// One whole run: the source name (or null to ask for one), the start of the run-time
+// library and the scanner, the start rule, the verdict and the finish.
+// Returns the process exit status (ExitSuccess, ExitFailed or ExitCantOpen).
+int CompileRun(const char* sourceName);

@@ -11,12 +11,21 @@ enum StreamNumber : int {
 };
 constexpr int StreamCount = 7;
 
-extern char FileNameBuffer[256];
+constexpr int32_t ReadBudget = 999999;        // bytes read at most from one opening
+constexpr int32_t TraceCharLimit = 4000000;   // trace characters before "RunawayTrace"
+constexpr int32_t ConsoleFoldColumn = 64;     // console lines fold after this column
+constexpr uint8_t EndOfInput = 0xFF;          // the pending byte at end of input
+
+// Holds the chosen source path (and, edited in place, the output path). Sized for
+// any Linux path; a longer name is reported as a file that cannot be opened.
+constexpr int FileNameCapacity = 4096;
+extern char FileNameBuffer[FileNameCapacity];
 extern int32_t StreamCounter[StreamCount];
 extern uint8_t PendingByte[StreamCount];
 extern int ConsoleFoldOff;
 extern int32_t TraceCharCount;
 
+// The file prompt: leaves the chosen path in buffer, or an empty buffer on a cancel.
 void AskInputFile(char* buffer, int capacity, const char* filter);
 const char* StreamFileName(int n);
 void OpenStream(int n, const char* title);
@@ -24,3 +33,9 @@ void CloseStream(int n);
 void StreamPut(int n, int ch);
 uint8_t StreamPeek(int n);
 void PutCh(int n, int ch);
+
+// Puts name into FileNameBuffer; a name too long for it is reported as
+// "Can't open " with the name and aborts like a failed OpenStream.
+void SetSourceName(const char* name);
+// Reports "Can't open " and the name on the console and aborts to main.
+[[noreturn]] void CantOpen(const char* name);

@@ -12,6 +12,10 @@ extern char LastFirstChar;
 extern int32_t NextEcho;
 extern Node* LastTracedEnv;  // defined with the tree printer
 
+constexpr int32_t TraceFoldColumn = 64;    // a blank or control character past it ends the line
+constexpr int32_t TraceMarkColumn = 80;    // a ")" text past it ends the line
+constexpr int32_t EchoInterval = 120;      // ticks of 16 ms between two progress echoes
+
 void PutStr(int n, const char* text);
 void TracePrint(const char* text);
 void TraceNewline();

@@ -1,0 +1,256 @@
+// Numbered streams: file names, opening and closing, byte output with the console
+// fold and the file line ends, byte input with its dropped bytes and read budget.
+#include "runtime/streams.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "runtime/fatal.h"
+#include "runtime/platform.h"
+#include "runtime/trace.h"
+#include "runtime/wrapint.h"
+#include "runtime/writers.h"
+
+char FileNameBuffer[FileNameCapacity];
+int32_t StreamCounter[StreamCount] = {0, -1, -1, -1, -1, -1, -1};
+uint8_t PendingByte[StreamCount] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+int ConsoleFoldOff = 0;
+int32_t TraceCharCount = 0;
+
+namespace {
+
+FILE* StreamFile[StreamCount];
+// The last byte read from each input stream's file: an LF right after a CR is
+// the second half of a CR LF line end, any other LF ends a line by itself.
+int PrevRawByte[StreamCount];
+
+constexpr char SourceFilter[] =
+    "YRN source(*.yrn)|*.yrn|Text file(*.txt)|*.txt|All files (*.*)|*.*|";
+constexpr char DefaultSource[] = "KIVin.txt";
+constexpr char DefaultOutput[] = "KIVout.txt";
+constexpr char TraceFileName[] = "KIVdbg.txt";
+constexpr char ExitFileName[] = "KIVexit.txt";
+
+// The file identity of the open source, so that no written file can replace it.
+bool SourceKnown = false;
+dev_t SourceDev;
+ino_t SourceIno;
+
+bool ValidStream(int n) { return n >= 0 && n < StreamCount; }
+
+// True when the name ends in "." and the three-letter extension ext.
+bool HasExtension(const char* name, const char* ext) {
+  size_t len = std::strlen(name);
+  return len >= 5 && name[len - 4] == '.' && std::strcmp(name + len - 3, ext) == 0;
+}
+
+// The output name that StreamFileName(2) would give for the source name src.
+std::string OutputNameFor(const char* src) {
+  if (!HasExtension(src, "yrn")) return DefaultOutput;
+  std::string out(src);
+  out.replace(out.size() - 3, 3, "ftx");
+  return out;
+}
+
+bool IsSourceFile(const struct stat& st) {
+  return SourceKnown && st.st_dev == SourceDev && st.st_ino == SourceIno;
+}
+
+FILE* OpenForReading(const char* name) {
+  struct stat st;
+  if (::stat(name, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  FILE* f = std::fopen(name, "rb");
+  if (f == nullptr) return nullptr;
+  if (::fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::fclose(f);
+    return nullptr;
+  }
+  SourceKnown = true;
+  SourceDev = st.st_dev;
+  SourceIno = st.st_ino;
+  return f;
+}
+
+// Refuses an existing file that is not a regular file or that is the source.
+FILE* OpenForWriting(const char* name) {
+  struct stat st;
+  if (::stat(name, &st) == 0 && (!S_ISREG(st.st_mode) || IsSourceFile(st))) return nullptr;
+  return std::fopen(name, "wb");
+}
+
+// After the source is open: none of the files the run writes may be the source.
+// Returns the first such name, or an empty text.
+std::string WrittenFileThatIsSource() {
+  std::string names[3];
+  int count = 0;
+  if (FileNameBuffer[0] != '\0') names[count++] = OutputNameFor(FileNameBuffer);
+  names[count++] = TraceFileName;
+  names[count++] = ExitFileName;
+  for (int i = 0; i < count; i++) {
+    struct stat st;
+    if (::stat(names[i].c_str(), &st) == 0 && IsSourceFile(st)) return names[i];
+  }
+  return std::string();
+}
+
+}  // namespace
+
+void CantOpen(const char* name) {
+  std::fflush(stdout);
+  std::string message = std::string("Can't open ") + name;
+  std::printf("Error: %s", message.c_str());
+  throw AbortRun{-1, ExitCantOpen};
+}
+
+void SetSourceName(const char* name) {
+  if (std::strlen(name) >= sizeof FileNameBuffer) CantOpen(name);
+  std::strcpy(FileNameBuffer, name);
+}
+
+void AskInputFile(char* buffer, int capacity, const char* filter) {
+  if (capacity <= 0) return;
+  buffer[0] = '\0';
+  if (std::strlen(filter) > 254) return;
+  std::string name;
+  if (!PromptForFileName(name)) return;
+  if (name.size() >= static_cast<size_t>(capacity)) CantOpen(name.c_str());
+  std::memcpy(buffer, name.c_str(), name.size() + 1);
+}
+
+const char* StreamFileName(int n) {
+  if (n != StreamInput && n != StreamOutput) return "";
+  if (FileNameBuffer[0] == '\0') AskInputFile(FileNameBuffer, sizeof FileNameBuffer, SourceFilter);
+  size_t len = std::strlen(FileNameBuffer);
+  if (n == StreamInput) {
+    // Any chosen name is the source; a chosen output name leads to its source.
+    if (len == 0) return DefaultSource;
+    if (HasExtension(FileNameBuffer, "ftx")) std::memcpy(FileNameBuffer + len - 3, "yrn", 3);
+    return FileNameBuffer;
+  }
+  if (HasExtension(FileNameBuffer, "yrn")) {
+    std::memcpy(FileNameBuffer + len - 3, "ftx", 3);
+    return FileNameBuffer;
+  }
+  return DefaultOutput;
+}
+
+void OpenStream(int n, const char* /*title*/) {
+  const char* name;
+  switch (n) {
+    case StreamInput: name = StreamFileName(StreamInput); break;
+    case StreamOutput: name = StreamFileName(StreamOutput); break;
+    case StreamDebug: name = TraceFileName; break;
+    case StreamExitOut: name = ExitFileName; break;
+    default: return;
+  }
+  FILE* f = n == StreamInput ? OpenForReading(name) : OpenForWriting(name);
+  if (f == nullptr) {
+    if (n == StreamExitOut) return;
+    CantOpen(name);
+  }
+  StreamFile[n] = f;
+  if (n == StreamInput) {
+    PendingByte[n] = 0;
+    StreamCounter[n] = ReadBudget;
+    PrevRawByte[n] = -1;
+    std::string clash = WrittenFileThatIsSource();
+    if (!clash.empty()) {
+      CloseStream(n);
+      CantOpen(clash.c_str());
+    }
+  } else {
+    StreamCounter[n] = 0;
+  }
+}
+
+void CloseStream(int n) {
+  if (!ValidStream(n)) return;
+  PendingByte[n] = EndOfInput;
+  if (StreamCounter[n] >= 0) {
+    if (StreamFile[n] != nullptr) std::fclose(StreamFile[n]);
+    StreamFile[n] = nullptr;
+    StreamCounter[n] = -1 - StreamCounter[n];
+  }
+}
+
+void StreamPut(int n, int ch) {
+  if (!ValidStream(n) || StreamCounter[n] < 0) return;
+  WrapInc(StreamCounter[n]);
+  char c = static_cast<char>(ch);
+  if (n == StreamScreen) {
+    if (ConsoleFoldOff == 0 && StreamCounter[0] > ConsoleFoldColumn && static_cast<int8_t>(c) < '!') {
+      c = '\r';
+    }
+    if (static_cast<int8_t>(c) < ' ') {
+      std::putchar('\n');
+      StreamCounter[0] = 0;
+    } else {
+      std::putchar(c);
+    }
+    return;
+  }
+  if (n == StreamOutput || n == StreamDebug || n == StreamExitOut) {
+    FILE* f = StreamFile[n];
+    if (f == nullptr || c == '\n') return;
+    std::putc(c, f);
+    if (c == '\r') std::putc('\n', f);
+  }
+}
+
+uint8_t StreamPeek(int n) {
+  if (!ValidStream(n)) return EndOfInput;
+  if (PendingByte[n] != 0) return PendingByte[n];
+  uint8_t b;
+  do {
+    if (StreamCounter[n] <= 0 || StreamFile[n] == nullptr) {
+      b = EndOfInput;
+    } else {
+      StreamCounter[n]--;
+      int c = std::getc(StreamFile[n]);
+      if (c == EOF) {  // end of file, or a read error, ends the input
+        b = EndOfInput;
+        StreamCounter[n] = 0;
+      } else {
+        if (c == 0xFF) {
+          b = 0;
+        } else if (c == '\n') {
+          b = PrevRawByte[n] == '\r' ? 0 : '\r';
+        } else {
+          b = static_cast<uint8_t>(c);
+        }
+        PrevRawByte[n] = c;
+      }
+    }
+    if (b == 0x04) {
+      if (TraceLevel == 0) {
+        TraceLevel = 2;
+      } else if (TraceLevel == 2) {
+        TraceLevel = 0;
+      }
+      b = 0;
+    }
+  } while (b == 0);
+  PendingByte[n] = b;
+  return b;
+}
+
+void PutCh(int n, int ch) {
+  char c = static_cast<char>(ch);
+  StreamPut(n, c);
+  if (n == TraceStream) {
+    WrapInc(TraceColumn);
+    if (TraceColumn > TraceFoldColumn && static_cast<int8_t>(c) < '!' && c != '\r') TraceNewline();
+    WrapInc(TraceCharCount);
+    if (TraceCharCount > TraceCharLimit) {
+      TraceCharCount = 0;
+      CheckpointCount = 0;
+      TraceNewline();
+      Fatal("RunawayTrace");
+    }
+  } else if (n == OutStream) {
+    LogChar(c);
+  }
+}

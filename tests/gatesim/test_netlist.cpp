@@ -1,0 +1,258 @@
+#include <string>
+
+#include "front_fixture.h"
+
+using NetlistTest = FrontTest;
+
+namespace {
+std::vector<int> Gate(int name, std::vector<int> inputs) {
+  std::vector<int> r{GATE, name, static_cast<int>(inputs.size())};
+  r.insert(r.end(), inputs.begin(), inputs.end());
+  r.push_back(-1);
+  return r;
+}
+}  // namespace
+
+TEST_F(NetlistTest, EquatesAndGatesInAnySpelling) {
+  Parse("a=b\nc = d\ng GATE a,b\nY gate\n");
+  EXPECT_EQ(Record(Defining("a")), (std::vector<int>{EQU, Id("a"), Id("b"), -1}));
+  EXPECT_EQ(Record(Defining("c")), (std::vector<int>{EQU, Id("c"), Id("d"), -1}));
+  EXPECT_EQ(Record(Defining("g")), Gate(Id("g"), Ids({"a", "b"})));
+  EXPECT_EQ(Record(Defining("y")), Gate(Id("y"), {}));
+  // Net positions are planned from 12 on, n + 3 per gate.
+  EXPECT_EQ(NetPos("g"), 12);
+  EXPECT_EQ(NetPos("y"), 17);
+  EXPECT_EQ(NetSize, 20);
+  EXPECT_EQ(Window(), "");
+}
+
+TEST_F(NetlistTest, TemplateRepeatsCountingDown) {
+  Parse("s.* GATE a.* b.*\n3 *  ignored after the star\nt GATE s.0\n");
+  int pos = 1;
+  for (const char* n : {"3", "2", "1", "0"}) {
+    std::string s = std::string("s.") + n, a = std::string("a.") + n, b = std::string("b.") + n;
+    ASSERT_EQ(Defining(s.c_str()), pos) << s;
+    EXPECT_EQ(Record(pos), Gate(Id(s.c_str()), Ids({a.c_str(), b.c_str()})));
+    pos += 6;
+  }
+  EXPECT_EQ(Record(Defining("t")), Gate(Id("t"), Ids({"s.0"})));
+  // The template is used up: a second use makes an empty statement.
+  Parse("u.* GATE v\n0 *\n1 *\n");
+  EXPECT_NE(Defining("u.0"), 0);
+  EXPECT_EQ(Defining("u.1"), 0);
+  EXPECT_EQ(ErrorCount, 0);
+}
+
+TEST_F(NetlistTest, TemplateUseWithoutNumberIsEmpty) {
+  Parse("s.* GATE a\nn *\n0 *\n");
+  EXPECT_EQ(Defining("s.0"), 0);
+  EXPECT_EQ(ErrorCount, 0);
+}
+
+TEST_F(NetlistTest, BackslashJoinsLinesAndCommentsEndThem) {
+  Parse("g GATE a \\\r\n b ; c d\n");
+  EXPECT_EQ(Record(Defining("g")), Gate(Id("g"), Ids({"a", "b"})));
+  // A blank after the backslash ends the joining.
+  Parse("y GATE p \\ \nq GATE r ; \\\nz GATE s\n");
+  EXPECT_EQ(Record(Defining("y")), Gate(Id("y"), Ids({"p"})));
+  EXPECT_EQ(Record(Defining("q")), Gate(Id("q"), Ids({"r"})));
+  EXPECT_NE(Defining("z"), 0);
+}
+
+// Empty lines only separate lines (like the CR LF that the loader puts
+// between pieces); a comment-only line is a source line.
+TEST_F(NetlistTest, EmptyLinesAreNotSourceLines) {
+  struct Case {
+    const char* text;
+    int lines;
+  } cases[] = {
+      {"a GATE b\n\n\nc GATE d\n", 2},
+      {"; comment\n\r\n\r\n", 1},
+      {"a GATE b\n\r\n\nc GATE d", 2},
+      {"\n\n\n", 0},
+      {"s.* GATE a\n2 *\n", 3},
+  };
+  for (const Case& c : cases) {
+    ResetSymbols();
+    ResetNetIndex();
+    InternReservedNames();
+    CountProgress(1000, "");
+    Parse(c.text);
+    EXPECT_EQ(ProgressCount, c.lines) << c.text;
+  }
+}
+
+TEST_F(NetlistTest, MessagesQuoteTheLastLine) {
+  struct Case {
+    const char* text;
+    const char* shown;
+    int errors;
+  } cases[] = {
+      {"g\n", "\n*** Missing part type", 1},
+      {"g FOO y ; why\n", "\n*** Unknown part type: g FOO y ; why", 1},
+      {"X GATE a\n", "\n*** Name is reserved: X GATE a", 1},
+      {"CLK GATE a\n", "\n*** Name is reserved: CLK GATE a", 1},
+      {"0 5 1 1\n", "\n*** Name is reserved: 0 5 1 1", 1},
+      {"a GATE b\na = c\n", "\n*** Name already defined: a = c", 1},
+      {"a = b c\n", "\n---  Excess inputs ignored: a = b c", 0},
+      {"=a b\n", "\n*** Unknown part type: =a b", 1},
+      {"r RAM 8 a\n", "\n*** No address bits r RAM 8 a", 1},
+      {"r ROM 0 a\n", "\n*** Invalid address or data size: r ROM 0 a", 1},
+      {"0 DATA 1\n", "\n*** No ROM for this DATA: 0 DATA 1", 1},
+      {"RAM DATA 1\n", "\n*** No ROM for this DATA: RAM DATA 1", 1},
+      {"c CHIP 1 o\nc END\nc CHIP 1 o\n", "\n*** Name already defined: c CHIP 1 o", 1},
+      {"c CHIP 1 o\nr ROM 8 a\nc END\n", "\n*** Invalid CHIP component: r ROM 8 a", 1},
+      {"c CHIP 1 o\n", "\n*** Missing CHIP END", 1},
+      {"c CHIP 1 o\nd END\n", "\n*** Name mismatch in CHIP END c/d END", 1},
+  };
+  for (const Case& c : cases) {
+    ResetSymbols();
+    ResetNetIndex();
+    InternReservedNames();
+    ErrorCount = 0;
+    long before = static_cast<long>(ReadAll(window_).size());
+    Parse(c.text);
+    EXPECT_EQ(Window().substr(static_cast<size_t>(before)), c.shown) << c.text;
+    EXPECT_EQ(ErrorCount, c.errors) << c.text;
+  }
+}
+
+TEST_F(NetlistTest, HexColumnsAreNotNets) {
+  Parse("acc HEX d.7 - - - - - - -\nacc GATE x\nacc HEX q\n");
+  int hex = 1;
+  EXPECT_EQ(Record(hex), (std::vector<int>{HEX, Id("acc "), 8, Id("d.7"), Id("d.6"), Id("d.5"), Id("d.4"), Id("d.3"),
+                                           Id("d.2"), Id("d.1"), Id("d.0"), -1}));
+  EXPECT_EQ(ErrorCount, 0);
+  EXPECT_NE(Defining("acc"), 0);
+  // Two digits (4 x 2) and the name one longer than the digits: 8 + 1 + 1;
+  // one digit under three characters: 4 + 2 + 1.
+  EXPECT_EQ(TraceSize, 10 + 7);
+}
+
+TEST_F(NetlistTest, RomPlansBitsAndDataFindsItsAddresses) {
+  Parse("r ROM 8 a.9 - - - - - - - - -\n0 DATA 1 2\n0100 DATA 0x1F\n100 DATA 11110000\n");
+  int rom = Defining("r");
+  ASSERT_EQ(rom, 1);
+  std::vector<int> expected{ROM, Id("r"), 0, 0, 8, 10};
+  for (int k = 9; k >= 0; k--) expected.push_back(Id(("a." + std::to_string(k)).c_str()));
+  expected.push_back(-1);
+  EXPECT_EQ(Record(rom), expected);
+  int pos = rom + RecordLength(rom);
+  for (int bit = 0; bit < 8; bit++) {
+    std::string name = "r." + std::to_string(bit);
+    EXPECT_EQ(Defining(name.c_str()), pos);
+    EXPECT_EQ(Record(pos), (std::vector<int>{MBIT, Id(name.c_str()), rom, 0, -1}));
+    EXPECT_EQ(NetPos(name.c_str()), 12 + 5 * bit);
+    pos += 5;
+  }
+  EXPECT_EQ(NetSize, 12 + 40);
+  EXPECT_EQ(MemSize, 2 + 2 * 1024 + 13 + 8);
+  EXPECT_EQ(MemHead, rom);
+  EXPECT_EQ(RomHead, Id("r"));
+  EXPECT_EQ(Record(pos), (std::vector<int>{DATA, Id("r"), 0, 2, 1, 2, -1}));
+  pos += 7;
+  EXPECT_EQ(Record(pos), (std::vector<int>{DATA, Id("r"), 256, 1, 31, -1}));
+  pos += 6;
+  // Eight characters for an 8-bit memory: binary.
+  EXPECT_EQ(Record(pos), (std::vector<int>{DATA, Id("r"), 100, 1, 0xF0, -1}));
+  EXPECT_EQ(ErrorCount, 0);
+}
+
+TEST_F(NetlistTest, DataMustFitTheAddressSpace) {
+  Parse("r ROM 4 a.9 - - - - - - - - -\n1020 DATA 1 2 3 4\n");
+  EXPECT_EQ(ErrorCount, 0);
+  Parse("r2 ROM 4 a.9 - - - - - - - - -\n1021 DATA 1 2 3 4\n");
+  EXPECT_EQ(ErrorCount, 1);
+  EXPECT_EQ(Window(), "\n*** DATA out of address space: 1021 DATA 1 2 3 4");
+}
+
+TEST_F(NetlistTest, RomDataAndRamDataFillTheFirstMemories) {
+  Parse("m RAM 4 a1 a0 w d.0 + + +\nr ROM 4 b\nr2 ROM 4 c\nRAM DATA 5 6\nROM DATA 7\nROM DATA 8\n");
+  int ram = Defining("m");
+  EXPECT_EQ(Record(ram), (std::vector<int>{RAM, Id("m"), Defining("r"), 0, 4, 2, Id("a1"), Id("a0"), Id("w"), Id("d.0"),
+                                           Id("d.1"), Id("d.2"), Id("d.3"), -1}));
+  EXPECT_EQ(NetWord(Defining("r") + MemNext), Defining("r2"));
+  EXPECT_EQ(MemSize, 2 + (4 + 10 + 7) + (4 + 4 + 8) + (4 + 4 + 8));
+  // The second "ROM DATA" reads "ROM" as an address.
+  EXPECT_EQ(Window(), "\n*** DATA out of address space: ROM DATA 8");
+  int pos = Defining("r2") + RecordLength(Defining("r2")) + 4 * 5;
+  EXPECT_EQ(Record(pos), (std::vector<int>{DATA, Id("m"), 0, 2, 5, 6, -1}));
+  EXPECT_EQ(Record(pos + 7), (std::vector<int>{DATA, Id("r"), 0, 1, 7, -1}));
+}
+
+// An oversized memory is refused before it writes records or plans words.
+TEST_F(NetlistTest, OversizedMemoriesWriteNothing) {
+  std::string wideRam = "w RAM 33 a x";
+  for (int i = 0; i < 33; i++) wideRam += " d" + std::to_string(i);
+  std::string deepRom = "d ROM 8 a.16";
+  for (int i = 0; i < 16; i++) deepRom += " -";
+  for (const std::string& text : {std::string("r ROM 33 a"), deepRom, wideRam, std::string("n ROM x a")}) {
+    ResetNetIndex();
+    ErrorCount = 0;
+    Parse(text + "\n0 DATA 1\n");
+    EXPECT_EQ(NextNetx, 1) << text;
+    EXPECT_EQ(MemSize, 2) << text;
+    EXPECT_EQ(NetSize, 12) << text;
+    EXPECT_EQ(MemHead, 0) << text;
+    EXPECT_EQ(ErrorCount, 2) << text;  // the size, then DATA without a memory
+  }
+  EXPECT_NE(Window().find("Invalid address or data size: r ROM 33 a"), std::string::npos);
+}
+
+TEST_F(NetlistTest, ClockLineSetsTheRunParameters) {
+  Parse("10 5 3 1 2\n");
+  EXPECT_EQ(doClox, -10);
+  EXPECT_EQ(ClockRate, 5);
+  EXPECT_EQ(PonDelay, 17);
+  EXPECT_EQ(Trate, 1);
+  EXPECT_EQ(TraPh, 2);
+  Parse("00 7 0 watch\n");
+  EXPECT_EQ(doClox, -1);
+  EXPECT_EQ(ClockRate, 7);
+  EXPECT_EQ(PonDelay, 2);
+  EXPECT_EQ(Trate, -1);
+  EXPECT_EQ(TraceNetSym, Id("watch"));
+  EXPECT_EQ(TraPh, 0);
+  // Wrapping arithmetic for absurd figures.
+  Parse("01 65536 65536\n");
+  EXPECT_EQ(PonDelay, 2);
+  EXPECT_EQ(ErrorCount, 0);
+}
+
+TEST_F(NetlistTest, DebugStatementSetsLevels) {
+  Parse("+DB+ 0 3\n");
+  EXPECT_EQ(DebugLevel, 0);
+  EXPECT_EQ(SimDebug, 3);
+  Parse("+db+ x 0\n");
+  EXPECT_EQ(DebugLevel, -1);
+  EXPECT_EQ(SimDebug, 3);
+}
+
+TEST_F(NetlistTest, OverlongStatementIsAnError) {
+  std::string line = "x GATE";
+  while (line.size() < 990) line += " abcdefgh";
+  Parse(line + " \\\n a b c\ny GATE z\n");
+  EXPECT_EQ(ErrorCount, 1);
+  EXPECT_EQ(Defining("x"), 0);
+  EXPECT_NE(Defining("y"), 0);
+  EXPECT_EQ(Window().rfind("\n*** Statement longer than 998 characters: x GATE abcdefgh", 0), 0u);
+}
+
+TEST_F(NetlistTest, LostDataEndsTheProgram) {
+  std::string word(150, 'w');
+  EXPECT_EXIT(Parse("a GATE " + word + "\nb GATE c\n"), ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(Parse("a GATE " + word + "\n"), ::testing::ExitedWithCode(1), "");
+  NextNetx = kNetIndexSize - 3;
+  EXPECT_EXIT(Parse("a GATE b\nc GATE d\n"), ::testing::ExitedWithCode(1), "");
+}
+
+TEST_F(NetlistTest, LostDataMessage) {
+  NextNetx = kNetIndexSize - 3;
+  EXPECT_EXIT(
+      {
+        WindowStream = stderr;
+        LogFile = nullptr;
+        Parse("a GATE b\nc GATE d\n");
+      },
+      ::testing::ExitedWithCode(1), "\n\\*\\*\\* Some data was lost: a GATE b\n\\*\\*\\* NetIndex filled to 100% full.");
+}
