@@ -85,11 +85,15 @@ class GroupBody {
   template <class F>
     requires(!std::same_as<std::remove_cvref_t<F>, GroupBody>)
   GroupBody(F&& f)  // NOLINT: implicit, so that lambdas pass straight in
-      : obj_(static_cast<void*>(std::addressof(f))),
-        call_([](void* o) { return static_cast<bool>((*static_cast<std::remove_reference_t<F>*>(o))()); }) {}
+      : obj_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))), call_(&Invoke<std::remove_reference_t<F>>) {}
   bool operator()() const { return call_(obj_); }
 
  private:
+  template <class F>
+  static bool Invoke(void* f) {
+    return static_cast<bool>((*static_cast<F*>(f))());
+  }
+
   void* obj_;
   bool (*call_)(void*);
 };

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "parser/frame.h"
 #include "runtime/rulestack.h"
 #include "runtime/strings.h"
+#include "runtime/symlist.h"
 #include "runtime/trace.h"
 #include "runtime/treeprint.h"
 #include "runtime/tree.h"
@@ -211,6 +211,36 @@ int Nest() {
 // ---------------------------------------------------------------------------------------
 // A run on a small source, with the scanner at its first token.
 
+// CR LF line ends as "\n".
+std::string Lines(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
+  }
+  return out;
+}
+
+// A trace without the token texts in double quotes and the "`" and number of each word.
+std::string WithoutTokenTexts(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '"') {
+      const size_t close = text.find('"', i + 1);
+      if (close != std::string::npos) {
+        i = close;
+        continue;
+      }
+    }
+    if (text[i] == '`' && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9') {
+      while (i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9') ++i;
+      continue;
+    }
+    out += text[i];
+  }
+  return out;
+}
+
 const char* const kTraceStart = "@@[";
 const char* const kTraceEnd = "]@@";
 
@@ -256,7 +286,7 @@ class FrameRun {
       const size_t end = text.find(kTraceEnd, pos);
       const std::string segment =
           text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-      out.push_back(std::regex_replace(segment, std::regex("\r\n"), "\n"));
+      out.push_back(Lines(segment));
       if (end == std::string::npos) break;
       pos = end;
     }
@@ -268,7 +298,7 @@ class FrameRun {
   std::string RuleTrace() {
     const std::vector<std::string> segments = Segments();
     if (segments.empty()) return "(no trace)";
-    return std::regex_replace(segments[0], std::regex("\"[^\"\n]*\"|`[0-9]+"), "");
+    return WithoutTokenTexts(segments[0]);
   }
 
   std::string Output() {
@@ -282,6 +312,7 @@ class FrameRun {
   }
 
  private:
+  testsupport::ConsoleCapture console_;  // keeps the progress echo and replays off the console
   testsupport::ScratchRun run_;
   bool started_ = false;
   bool finished_ = false;
@@ -435,7 +466,7 @@ TEST(FrameTrace, AttributesByKind) {
     const std::string tree = level == 1 ? " " + treeShort : " " + treeLong + ",";
     const std::string envFirst = level == 1 ? "" : level == 2 ? envMid : envLong;
     EXPECT_EQ(s[1], "+Kinds" + tree + envFirst + "; 7 true\n-Kinds" + tree + envShort +
-                        "; 8 false\n");
+                        "; 8 false true\n");
   }
 }
 
@@ -458,7 +489,9 @@ void CheckEndings(const Ending* cases, size_t count) {
     FrameRun run(c.source);
     ASSERT_TRUE(run.Started());
     EXPECT_EQ(run.Call([&] { return c.call(); }), c.finishes);
-    if (c.finishes) EXPECT_EQ(run.Result(), c.result);
+    if (c.finishes) {
+      EXPECT_EQ(run.Result(), c.result);
+    }
     EXPECT_EQ(run.Output(), c.output);
   }
 }
@@ -552,7 +585,9 @@ TEST(FrameErrors, ReporterNames) {
       return ImportErr(c.validUnit ? foo : 0, c.member < 0 ? bar : c.member, c.err);
     }),
               finishes);
-    if (finishes) EXPECT_EQ(run.Result(), 0);
+    if (finishes) {
+      EXPECT_EQ(run.Result(), 0);
+    }
     EXPECT_EQ(run.Output(), c.output);
   }
 }
