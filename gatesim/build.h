@@ -2,7 +2,24 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 // Builds the network from text (length characters); log is the log stream
 // or nullptr. Ends the program with status 1 after a build with errors.
 void BuildNetwork(FILE* log, const char* text, int length);
+
+// True when text is a memory dump (it holds the first text-segment entry).
+bool IsMemoryDump(const char* text, int length);
+
+// Converts a memory dump into DATA statements ("ROM DATA" for the text
+// segment, "RAM DATA" for the data segment), echoing them as lines. Returns
+// false, after reporting an error, when the dump lacks its segment headings
+// or an entry runs past the end of the text.
+bool ConvertMemoryDump(const char* text, int length, std::string& data);
+
+// Lengthens the planned Memory size by what the ROMs need beyond their plan
+// (the plan has no allowance for a ROM's width).
+void PlanRomRecords();
+
+// Back to the state before any build: tables released, simulator reset.
+void ResetNetwork();

@@ -8,6 +8,7 @@
 
 #include "gatesim/load.h"
 #include "gatesim/output.h"
+#include "gatesim/simulate.h"
 
 namespace {
 
@@ -26,12 +27,6 @@ void InstallSignals() {
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGPIPE, &sa, nullptr);
-}
-
-// One batch while no network exists: only ends the output line.
-void EmptyBatch() {
-  OutText("\r\n");
-  FlushOut();
 }
 
 int Usage() {
@@ -62,7 +57,7 @@ int main(int argc, char** argv) {
 
   InstallSignals();
   LoadNetlist(file);
-  RunBatches(EmptyBatch, stdin, StopRequested);
+  RunBatches(Simulate, stdin, StopRequested);
   FlushOut();
   if (LogFile) {
     std::fclose(LogFile);

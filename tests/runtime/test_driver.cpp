@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "parser/start_rule.h"
 #include "runtime/driver.h"
 #include "runtime/fatal.h"
 #include "runtime/platform.h"
@@ -198,4 +199,33 @@ TEST(AllocImage, CreatesReplacesAndFrees) {
     EXPECT_EQ(ImageMemory, nullptr) << n;
     EXPECT_EQ(ImageSize, 0) << n;
   }
+}
+
+TEST(CompileRun, SecondReadingOfAVanishedSource) {
+  ScratchRun run;
+  run.Write("p.yrn", "x");
+  run.UseSource("p.yrn");
+  ASSERT_TRUE(run.Init());
+  SetFixedTick(0);
+  std::filesystem::remove(run.Dir() / "p.yrn");
+  ConsoleCapture capture;
+  EXPECT_FALSE(run.Run([] { YRNang(); }));
+  EXPECT_EQ(run.LastAbort().status, ExitCantOpen);
+  run.Finish();
+  EXPECT_EQ(capture.Take(), "Error: Can't open p.yrn\nFailed\n" + Stats);
+  EXPECT_EQ(run.Read("KIVdbg.txt"), "\r\n\r\n" + FileStats);
+  EXPECT_FALSE(run.Exists("KIVexit.txt"));
+}
+
+TEST(StartRule, RereadsTheSourceFromItsStart) {
+  ScratchRun run;
+  run.Write("p.yrn", "ab");
+  run.UseSource("p.yrn");
+  ASSERT_TRUE(run.Init());
+  EXPECT_EQ(StreamPeek(StreamInput), 'a');
+  PendingByte[StreamInput] = 0;
+  EXPECT_EQ(StreamPeek(StreamInput), 'b');
+  EXPECT_EQ(YRNang(), 1);
+  EXPECT_EQ(StreamCounter[StreamInput], ReadBudget);
+  EXPECT_EQ(StreamPeek(StreamInput), 'a');
 }
