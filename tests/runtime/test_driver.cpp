@@ -14,6 +14,7 @@
 #include "runtime/strings.h"
 #include "runtime/trace.h"
 #include "runtime/writers.h"
+#include "scanner/scanner.h"
 #include "tests/support/scratch_run.h"
 
 using testsupport::ConsoleCapture;
@@ -217,13 +218,12 @@ TEST(CompileRun, SecondReadingOfAVanishedSource) {
 
 TEST(StartRule, RereadsTheSourceFromItsStart) {
   ScratchRun run;
-  run.Write("p.yrn", "ab");
+  run.Write("p.yrn", "ab\r\ncd\r\n");
   run.UseSource("p.yrn");
   ASSERT_TRUE(run.Init());
-  EXPECT_EQ(StreamPeek(StreamInput), 'a');
-  PendingByte[StreamInput] = 0;
-  EXPECT_EQ(StreamPeek(StreamInput), 'b');
+  InitScanner();
+  while (CurTok != -1) NextTok();
   EXPECT_EQ(YRNang(), 1);
-  EXPECT_EQ(StreamCounter[StreamInput], ReadBudget);
-  EXPECT_EQ(StreamPeek(StreamInput), 'a');
+  EXPECT_EQ(CurTok, 2);  // the first word again
+  EXPECT_EQ(LineNo, 1);
 }
