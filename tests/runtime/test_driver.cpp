@@ -218,12 +218,19 @@ TEST(CompileRun, SecondReadingOfAVanishedSource) {
 
 TEST(StartRule, RereadsTheSourceFromItsStart) {
   ScratchRun run;
-  run.Write("p.yrn", "ab\r\ncd\r\n");
+  run.Write("p.yrn", "ab cd");
   run.UseSource("p.yrn");
   ASSERT_TRUE(run.Init());
-  InitScanner();
-  while (CurTok != -1) NextTok();
+  EXPECT_EQ(StreamPeek(StreamInput), 'a');
+  PendingByte[StreamInput] = 0;
+  EXPECT_EQ(StreamPeek(StreamInput), 'b');
+  InitScanner();  // reads on from "b"
+  LineNo = 7;
   EXPECT_EQ(YRNang(), 1);
-  EXPECT_EQ(CurTok, 2);  // the first word again
+  // The scanner restarted on the reopened source: the first word again, on line 1,
+  // with "a", "b" and the blank after them taken from a fresh read budget.
+  EXPECT_EQ(CurTok, TokWord);
+  EXPECT_STREQ(StringText(IdStr), "ab");
   EXPECT_EQ(LineNo, 1);
+  EXPECT_EQ(StreamCounter[StreamInput], ReadBudget - 3);
 }
