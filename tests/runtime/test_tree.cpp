@@ -273,6 +273,8 @@ struct ReplaceCase {
   const char* message;
 };
 
+void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.what; }
+
 class ReplaceFailures : public LibRun, public ::testing::WithParamInterface<ReplaceCase> {};
 
 Node* Operand(int which) {
