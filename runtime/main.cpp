@@ -6,7 +6,7 @@
 #include "runtime/platform.h"
 
 int main(int argc, char** argv) {
-  if (argc > 2) {
+  if (argc > 2 || (argc == 2 && argv[1][0] == '\0')) {
     std::fprintf(stderr, "usage: yrnc [FILE]\n");
     return ExitCantOpen;
   }
