@@ -7,6 +7,7 @@
 //
 //   gatesim_bench --gatesim PATH [--workdir DIR] [--sizes small,medium,large]
 //                 [--seconds S] [--verilator-timeout S] [--check-steps N]
+//                 [--no-icarus] [--no-verilator]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,6 +44,7 @@ struct Config {
   int verilatorTimeout = 900;
   long long checkSteps = 2000;
   bool verilator = true;
+  bool icarus = true;
 };
 
 std::string ReadFile(const fs::path& path) {
@@ -319,8 +321,10 @@ void BenchSize(const Config& cfg, const std::string& size) {
 
   // Icarus Verilog.
   fs::path vvp = dir / "bench.vvp";
-  RunResult compile = Run({"iverilog", "-o", vvp.string(), verilog.string()}, "", "");
-  if (compile.status != 0) {
+  RunResult compile;
+  if (cfg.icarus) compile = Run({"iverilog", "-o", vvp.string(), verilog.string()}, "", "");
+  if (!cfg.icarus) {
+  } else if (compile.status != 0) {
     Say("   icarus  : iverilog failed");
   } else {
     fs::path vout = dir / "icarus.out";
@@ -369,7 +373,7 @@ void BenchSize(const Config& cfg, const std::string& size) {
 
 int Usage() {
   std::cerr << "usage: gatesim_bench --gatesim PATH [--workdir DIR] [--sizes small,medium,large] [--seconds S]\n"
-               "                     [--verilator-timeout S] [--no-verilator] [--check-steps N]\n";
+               "                     [--verilator-timeout S] [--no-verilator] [--no-icarus] [--check-steps N]\n";
   return 2;
 }
 
@@ -379,8 +383,8 @@ int main(int argc, char** argv) {
   Config cfg;
   for (int i = 1; i < argc; i++) {
     std::string opt = argv[i];
-    if (opt == "--no-verilator") {
-      cfg.verilator = false;
+    if (opt == "--no-verilator" || opt == "--no-icarus") {
+      (opt == "--no-icarus" ? cfg.icarus : cfg.verilator) = false;
       continue;
     }
     if (i + 1 >= argc) return Usage();
