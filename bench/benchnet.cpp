@@ -35,7 +35,8 @@ constexpr int kChipOutputs = 4;
 // loops hold state or oscillate.
 void WriteRandomChip(std::ostringstream& out, Random& rnd) {
   std::vector<bool> resettable(kChipGates);
-  for (int g = 0; g < kChipGates; g++) resettable[static_cast<size_t>(g)] = g >= kChipGates - kChipOutputs || rnd.Below(100) < 25;
+  for (int g = 0; g < kChipGates; g++)
+    resettable[static_cast<size_t>(g)] = g >= kChipGates - kChipOutputs || rnd.Below(100) < 25;
   out << "R chip " << kChipInputs;
   for (int k = 0; k < kChipOutputs; k++) out << " g" << kChipGates - kChipOutputs + k;
   out << "\n";
@@ -103,7 +104,8 @@ std::string NetlistText(const Shape& shape, int64_t steps) {
   }
   for (int a = 0; a < shape.adderChains; a++) {
     for (int b = 0; b < 8; b++) {
-      std::string y = shape.chips > 0 ? ChipOutput((a * 8 + b) % shape.chips, 3) : CounterBit((a + 1) % chains, (b + 3) % 16);
+      std::string y =
+          shape.chips > 0 ? ChipOutput((a * 8 + b) % shape.chips, 3) : CounterBit((a + 1) % chains, (b + 3) % 16);
       out << "a" << a << "_" << b << " Add " << CounterBit(a % chains, b) << " " << y << " "
           << (b == 0 ? std::string("0") : "a" + std::to_string(a) + "_" + std::to_string(b - 1) + ".0") << "\n";
     }

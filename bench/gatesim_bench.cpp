@@ -59,6 +59,19 @@ void WriteFile(const fs::path& path, const std::string& text) {
   out << text;
 }
 
+// Writes text to path unless it holds it already (so that what was built
+// from it stays up to date).
+void WriteIfChanged(const fs::path& path, const std::string& text) {
+  if (fs::exists(path) && ReadFile(path) == text) return;
+  WriteFile(path, text);
+}
+
+// True when target exists and is newer than source.
+bool UpToDate(const fs::path& target, const fs::path& source) {
+  std::error_code ec;
+  return fs::exists(target) && fs::last_write_time(target, ec) > fs::last_write_time(source, ec);
+}
+
 struct RunResult {
   int status = -1;
   double seconds = 0;
@@ -122,8 +135,8 @@ BuildInfo BuildInChild(const fs::path& netlist, const fs::path& infoFile, const 
     std::ofstream info(infoFile);
     info << entries << " " << gates << " " << NextNetx << " " << SymAt / 4 << " " << StrAt << " " << DataLen << "\n";
     info.close();
-    if (!verilog.empty()) WriteFile(verilog, verilog_net::Testbench(1000, false));
-    if (!clockedVerilog.empty()) WriteFile(clockedVerilog, verilog_net::Testbench(1000, true));
+    if (!verilog.empty()) WriteIfChanged(verilog, verilog_net::Testbench(1000, false));
+    if (!clockedVerilog.empty()) WriteIfChanged(clockedVerilog, verilog_net::Testbench(1000, true));
     if (!renderOut.empty()) WriteFile(renderOut, verilog_net::RenderLines(ReadFile(vout)));
     std::fflush(nullptr);
     _exit(0);
@@ -198,8 +211,8 @@ std::string Fixed(double v, int digits) {
 struct Timing {
   bool ok = false;
   long long steps = 0;
-  double seconds = 0;     // of the timed run
-  double rate = 0;        // gate evaluations per second (difference of two runs)
+  double seconds = 0;  // of the timed run
+  double rate = 0;     // gate evaluations per second (difference of two runs)
   long maxRssKb = 0;
   std::string note;
 };
@@ -249,7 +262,8 @@ Timing TimeGatesim(const Config& cfg, const fs::path& dir, const benchnet::Shape
   t.steps = steps;
   t.seconds = r2.seconds;
   t.maxRssKb = r2.maxRssKb;
-  t.rate = static_cast<double>(info.entries) * static_cast<double>(steps - base) / std::max(1e-9, r2.seconds - r0.seconds);
+  t.rate =
+      static_cast<double>(info.entries) * static_cast<double>(steps - base) / std::max(1e-9, r2.seconds - r0.seconds);
   return t;
 }
 
@@ -284,7 +298,8 @@ Timing TimeVerilog(const Config& cfg, const std::vector<std::string>& runner, co
   t.steps = steps;
   t.seconds = r2.seconds;
   t.maxRssKb = r2.maxRssKb;
-  t.rate = static_cast<double>(info.entries) * static_cast<double>(steps - base) / std::max(1e-9, r2.seconds - r0.seconds);
+  t.rate =
+      static_cast<double>(info.entries) * static_cast<double>(steps - base) / std::max(1e-9, r2.seconds - r0.seconds);
   return t;
 }
 
@@ -321,8 +336,22 @@ void BenchSize(const Config& cfg, const std::string& size) {
 
   // Icarus Verilog.
   fs::path vvp = dir / "bench.vvp";
+  // A build is kept while its source is unchanged; its time is kept beside it.
+  auto timedBuild = [&](const std::vector<std::string>& argv, const fs::path& target, const fs::path& source,
+                        const std::string& log, int timeout) {
+    fs::path seconds = target.string() + ".seconds";
+    RunResult r;
+    if (UpToDate(target, source) && fs::exists(seconds)) {
+      r.status = 0;
+      r.seconds = std::atof(ReadFile(seconds).c_str());
+      return r;
+    }
+    r = Run(argv, "", log, timeout, !log.empty());
+    if (r.status == 0) WriteFile(seconds, std::to_string(r.seconds));
+    return r;
+  };
   RunResult compile;
-  if (cfg.icarus) compile = Run({"iverilog", "-o", vvp.string(), verilog.string()}, "", "");
+  if (cfg.icarus) compile = timedBuild({"iverilog", "-o", vvp.string(), verilog.string()}, vvp, verilog, "", 0);
   if (!cfg.icarus) {
   } else if (compile.status != 0) {
     Say("   icarus  : iverilog failed");
@@ -351,10 +380,10 @@ void BenchSize(const Config& cfg, const std::string& size) {
   // Verilator: two-state, so unknown values become 0 or 1.
   if (!cfg.verilator) return;
   fs::path vdir = dir / "verilator";
-  fs::remove_all(vdir);
-  RunResult vb = Run({"verilator", "--binary", "--timing", "-O3", "-Wno-fatal", "-Wno-lint", "-Wno-style", "-j", "4", "--Mdir",
-                      vdir.string(), "-o", "bench", "--top-module", "bench", clockedVerilog.string()},
-                     "", (dir / "verilator-build.log").string(), cfg.verilatorTimeout, true);
+  RunResult vb =
+      timedBuild({"verilator", "--binary", "--timing", "-O3", "-Wno-fatal", "-Wno-lint", "-Wno-style", "-j", "4",
+                  "--Mdir", vdir.string(), "-o", "bench", "--top-module", "bench", clockedVerilog.string()},
+                 vdir / "bench", clockedVerilog, (dir / "verilator-build.log").string(), cfg.verilatorTimeout);
   if (vb.status != 0) {
     Say("   verilator: no build within " + std::to_string(cfg.verilatorTimeout) + " s (status " +
         std::to_string(vb.status) + ", " + Fixed(vb.seconds, 0) + " s)");
@@ -389,11 +418,16 @@ int main(int argc, char** argv) {
     }
     if (i + 1 >= argc) return Usage();
     std::string val = argv[++i];
-    if (opt == "--gatesim") cfg.gatesim = fs::absolute(val).string();
-    else if (opt == "--workdir") cfg.workdir = val;
-    else if (opt == "--seconds") cfg.seconds = std::atof(val.c_str());
-    else if (opt == "--verilator-timeout") cfg.verilatorTimeout = std::atoi(val.c_str());
-    else if (opt == "--check-steps") cfg.checkSteps = std::atoll(val.c_str());
+    if (opt == "--gatesim")
+      cfg.gatesim = fs::absolute(val).string();
+    else if (opt == "--workdir")
+      cfg.workdir = val;
+    else if (opt == "--seconds")
+      cfg.seconds = std::atof(val.c_str());
+    else if (opt == "--verilator-timeout")
+      cfg.verilatorTimeout = std::atoi(val.c_str());
+    else if (opt == "--check-steps")
+      cfg.checkSteps = std::atoll(val.c_str());
     else if (opt == "--sizes") {
       cfg.sizes.clear();
       std::istringstream in(val);

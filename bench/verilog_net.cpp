@@ -21,7 +21,8 @@ struct MemoryRecord {
 
 std::vector<MemoryRecord> Memories() {
   std::vector<MemoryRecord> list;
-  for (int b = kFirstMemBase; b < Memory[0] && Memory[b] > 0; b += Memory[b] + 1) list.push_back({b, SymText(Memory[b - 1])});
+  for (int b = kFirstMemBase; b < Memory[0] && Memory[b] > 0; b += Memory[b] + 1)
+    list.push_back({b, SymText(Memory[b - 1])});
   return list;
 }
 
@@ -30,14 +31,22 @@ bool IsMemoryBit(const int* e) { return e[EntLength] == kMemBitLength && e[EntMe
 // The Verilog expression of the value at position q as a gate reads it.
 std::string Value(int q) {
   switch (q) {
-    case PosZero: return "1'b0";
-    case PosOne: return "1'b1";
-    case PosClkBar: return "clkn";
-    case PosClk: return "clk";
-    case PosReset: return "rst";
-    case PosTraced: return "trc";
-    case PosX: return "1'bx";
-    default: return "n" + std::to_string(q);
+    case PosZero:
+      return "1'b0";
+    case PosOne:
+      return "1'b1";
+    case PosClkBar:
+      return "clkn";
+    case PosClk:
+      return "clk";
+    case PosReset:
+      return "rst";
+    case PosTraced:
+      return "trc";
+    case PosX:
+      return "1'bx";
+    default:
+      return "n" + std::to_string(q);
   }
 }
 
@@ -133,7 +142,8 @@ std::string Testbench(long long steps, bool clocked) {
   v << "          k = 0;\n";
   if (anyMemory) v << "          for (i = " << lo << "; i <= " << hi << "; i = i + 1) if (mem[i] == r) k = 1;\n";
   v << "          if (!k) begin\n";
-  if (anyMemory) v << "            for (i = " << lo << "; i <= " << hi << "; i = i + 1) if (mem[i] == xword) mem[i] = r;\n";
+  if (anyMemory)
+    v << "            for (i = " << lo << "; i <= " << hi << "; i = i + 1) if (mem[i] == xword) mem[i] = r;\n";
   v << "            xword = r; found = 1;\n";
   v << "          end\n";
   v << "        end\n";
@@ -190,8 +200,8 @@ std::string Testbench(long long steps, bool clocked) {
     v << "      ctl0 = " << ControlZero(in[abits]) << ";\n";
     v << "      unk = 0; d = 0;\n";
     for (int i = 0; i < width; i++) {
-      v << "      t = " << MemoryValue(in[abits + 1 + i]) << "; if (t === 1'bx) unk = 1; else if (t === 1'b1) d = d | (32'd1 << "
-        << i << ");\n";
+      v << "      t = " << MemoryValue(in[abits + 1 + i])
+        << "; if (t === 1'bx) unk = 1; else if (t === 1'b1) d = d | (32'd1 << " << i << ");\n";
     }
     v << "      if (unk) d = -1;\n";
     v << "      pa = ad" << m << ";\n";

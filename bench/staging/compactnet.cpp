@@ -66,7 +66,9 @@ struct Compact {
 
 Compact C;
 
-bool IsSlotPosition(int q) { return q >= 0 && q < static_cast<int>(C.slotOf.size()) && C.slotOf[static_cast<size_t>(q)] >= 0; }
+bool IsSlotPosition(int q) {
+  return q >= 0 && q < static_cast<int>(C.slotOf.size()) && C.slotOf[static_cast<size_t>(q)] >= 0;
+}
 
 uint32_t SlotOf(int q) { return static_cast<uint32_t>(C.slotOf[static_cast<size_t>(q)]); }
 
