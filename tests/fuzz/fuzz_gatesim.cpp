@@ -11,6 +11,7 @@
 
 #include "gatesim/build.h"
 #include "gatesim/load.h"
+#include "gatesim/netbuild.h"
 #include "gatesim/netindex.h"
 #include "gatesim/output.h"
 #include "gatesim/simulate.h"
@@ -44,6 +45,8 @@ extern "C" [[noreturn]] void __wrap_exit(int status) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Memory dumps are built on the description shipped beside this target.
   if (const char* path = std::getenv("GATESIM_FUZZ_DESCRIPTION")) SetDefaultDescriptionPath(path);
+  // Tables of a few megabytes at most keep every input fast.
+  MaxTableInts = 1 << 20;
   return 0;
 }
 
@@ -56,9 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   insideTarget = true;
   try {
     BuildNetwork(nullptr, text.c_str(), static_cast<int>(size));
-    // Keep the batches short: a netlist may ask for any number of steps.
-    if (doClox > 20) doClox = 20;
-    if (ClockRate > 20) ClockRate = 20;
+    // Keep the batches short: a netlist may ask for any number of steps, and
+    // the debug levels write lines per step and entry.
+    int most = SimDebug > 0 ? 2 : 20;
+    if (doClox > most) doClox = most;
+    if (ClockRate > most) ClockRate = most;
     for (int batch = 0; batch < 3; batch++) Simulate();
   } catch (const ProgramEnded&) {
   }
