@@ -107,6 +107,23 @@ int Restore() {
   return r.Exit(ok);
 }
 
+// ChoiceRestore = !1 ( "+" !2 | "-" ) ";"     (the choice gives back the number armed before it)
+int ChoiceRestore() {
+  Rule r("ChoiceRestore", GuardErr);
+  const bool ok = r.Arm(1) &&
+                  r.MarkedChoice([&] { return Tok("+") && r.Arm(2); }, [&] { return Tok("-"); }) &&
+                  Tok(";");
+  return r.Exit(ok);
+}
+
+// AltArmed = "+" !2 "-" | "-" ";"
+int AltArmed() {
+  Rule r("AltArmed", GuardErr);
+  const bool ok = r.Choice([&] { return Tok("+") && r.Arm(2) && Tok("-"); },
+                           [&] { return Tok("-") && Tok(";"); });
+  return r.Exit(ok);
+}
+
 // Sum(out v) = NUM(v) ( "+" NUM(w) v:=v+w | "-" NUM(w) v:=v-w | ";" )
 int Sum(int32_t* v) {
   Rule r("Sum");
@@ -564,6 +581,14 @@ TEST(FrameErrors, QuietSyntaxErrorOrArmedMessage) {
        [] { int32_t v = 0; return Paren(&v); }, true, 0, ""},
       {"an option restores the number armed before it", "+ ,", [] { return Restore(); }, false,
        0, guard.c_str()},
+      {"a choice restores the number armed before it", "+ ,", [] { return ChoiceRestore(); },
+       false, 0, guard.c_str()},
+      {"a failed choice reports the number armed before it", "* ;",
+       [] { return ChoiceRestore(); }, false, 0, guard.c_str()},
+      {"an alternative's message wins over the next alternative", "+ ;",
+       [] { return AltArmed(); }, false, 0, inner.c_str()},
+      {"the next alternative after a quiet failure", "- ;", [] { return AltArmed(); }, true, 1,
+       ""},
       {"an alternative fails after a token", "5 + ;", [] { int32_t v = 0; return Sum(&v); },
        false, 0, syntax.c_str()},
       {"an iteration fails after a token", "+ - + ;", [] { return PlusMinus(); }, false, 0,
