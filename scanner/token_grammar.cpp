@@ -148,13 +148,12 @@ TokenStart StartOf(int32_t cls) {
   return {None, Start};  // not reached: TokenBegins holds no other class
 }
 
-// A row whose token ends here: for every class that begins a token (and that
-// the state does not continue), the finishing steps, then the start steps and
-// the state of the token that the lookahead begins.
-void EndTokenRow(int32_t state, const ScanAction& finish, ClassSet skip = 0,
-                 ClassSet only = TokenBegins) {
+// A row whose token ends here: for every class that begins a token (except
+// those that the state continues), the finishing steps, then the start steps
+// and the state of the token that the lookahead begins.
+void EndTokenRow(int32_t state, const ScanAction& finish, ClassSet except = 0) {
   for (int32_t cls = 0; cls < ClassCount; ++cls) {
-    if (!Has(only & TokenBegins, cls) || Has(skip, cls)) continue;
+    if (!Has(TokenBegins, cls) || Has(except, cls)) continue;
     const TokenStart start = StartOf(cls);
     Put(state, cls, finish + start.steps, start.next);
   }
@@ -262,12 +261,14 @@ void FillCommentRows() {
 
 }  // namespace
 
-void FillStartRow() {
-  EndTokenRow(Start, None, 0, Classes({ClsStop, ClsLineEnd, ClsBlank}) | ClassRange(4, 13));
-}
+// The start row is written in two parts: stop, line end, blank and the first
+// ten operator characters here, the rest with the other rows.
+constexpr ClassSet kStartRowFirstPart = Classes({ClsStop, ClsLineEnd, ClsBlank}) | ClassRange(4, 13);
+
+void FillStartRow() { EndTokenRow(Start, None, ~kStartRowFirstPart); }
 
 void FillTransitions() {
-  EndTokenRow(Start, None, Classes({ClsStop, ClsLineEnd, ClsBlank}) | ClassRange(4, 13));
+  EndTokenRow(Start, None, kStartRowFirstPart);
   FillLineEndRow();
   FillOperatorRows();
   FillWordAndNumberRows();
