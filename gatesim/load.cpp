@@ -51,22 +51,33 @@ FILE* OpenLogFor(const char* path) {
 }
 
 int ReadInputText(FILE* in, char* text, int capacity, InputProblems& problems) {
-  // Each piece keeps the LF of its line; a line longer than a piece arrives
-  // as several pieces, and the text stops before it would pass capacity.
+  // Each piece keeps the LF of its line. A line longer than a piece keeps its
+  // first piece only (the rest is reported, not parsed as further lines), and
+  // the text stops before it would pass capacity.
   char piece[kPieceSize + 2];
   int line = 1;
   int length = 0;
   bool first = true;
+  bool skipping = false;  // inside the rest of an overlong line
   text[0] = 0;
   while (std::fgets(piece, kPieceSize + 1, in)) {
     int len = static_cast<int>(std::strlen(piece));
     if (len == 0) break;
     bool endsLine = piece[len - 1] == '\n';
+    if (skipping) {
+      if (endsLine) {
+        skipping = false;
+        line++;
+      }
+      continue;
+    }
     if (!endsLine && len >= kPieceSize) {
       int next = std::fgetc(in);
       if (next != EOF) std::ungetc(next, in);
-      bool split = next != EOF && next != '\n' && next != '\r';
-      if (split && (problems.longLines.empty() || problems.longLines.back() != line)) problems.longLines.push_back(line);
+      if (next != EOF && next != '\n' && next != '\r') {
+        problems.longLines.push_back(line);
+        skipping = true;
+      }
     }
     if (first) {
       if (len + 1 > capacity) {

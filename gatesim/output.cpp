@@ -92,8 +92,9 @@ bool AppendText(int limit, char* dst, const char* src) {
   return false;
 }
 
-char* FormatDecimal(char* buf, int n) {
-  uint32_t v = n < 0 ? 0u : static_cast<uint32_t>(n);
+namespace {
+// Writes the decimal digits of v; returns the position after them.
+char* WriteDigits(char* buf, uint32_t v) {
   char digits[12];
   int count = 0;
   do {
@@ -103,20 +104,16 @@ char* FormatDecimal(char* buf, int n) {
   while (count > 0) *buf++ = digits[--count];
   return buf;
 }
+}  // namespace
+
+char* FormatDecimal(char* buf, int n) { return WriteDigits(buf, n < 0 ? 0u : static_cast<uint32_t>(n)); }
 
 const char* IntText(int n) {
   // The magnitude is taken in unsigned arithmetic, so the most negative int
   // prints as -2147483648.
-  uint32_t v = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
-  char digits[12];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
   char* p = WordBuffer;
   if (n < 0) *p++ = '-';
-  while (count > 0) *p++ = digits[--count];
+  p = WriteDigits(p, n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n));
   *p = 0;
   return WordBuffer;
 }

@@ -1,11 +1,10 @@
-// Start rule stand-in until the parser rules land: restarts the reading of the
+// Start rule stand-in until the parser rules land: restarts the scanner on the
 // source from its beginning and reports success.
 #include "parser/start_rule.h"
 
-#include "runtime/streams.h"
+#include "scanner/scanner.h"
 
 int YRNang() {
-  CloseStream(StreamInput);
-  OpenStream(StreamInput, "");
+  RestartScanner();
   return 1;
 }

@@ -13,6 +13,7 @@
 #include "runtime/trace.h"
 #include "runtime/treeprint.h"
 #include "runtime/writers.h"
+#include "scanner/scanner.h"
 
 int RunFinished = 0;
 int32_t NodeCount = 0;
@@ -121,7 +122,7 @@ int CompileRun(const char* sourceName) {
     try {
       if (sourceName != nullptr) SetSourceName(sourceName);
       if (InitRuntime() != 0) {
-        // The scanner's start-up goes here, before the start rule.
+        InitScanner();
         int ok = YRNang();
         CompileSucceeded = ok != 0;
         TracePrint(ok != 0 ? "Success" : "Failed");

@@ -19,7 +19,12 @@ namespace {
 int32_t TextStart = 1;
 // 1 while the text under construction was begun by an accepted initbl.
 bool TextStarted = false;
-// 1 once a character of the text under construction was refused for want of room.
+// Characters refused for want of room in the pool are kept here, so that a text that is
+// already interned can still be found; only a text longer than this is cut.
+constexpr int32_t SpillCells = 1024;
+uint8_t SpillText[SpillCells];
+int32_t SpillLength = 0;
+// 1 once a character of the text under construction could be kept nowhere.
 bool TextCut = false;
 
 int32_t NextHash(int32_t h, uint8_t b) {
@@ -28,21 +33,27 @@ int32_t NextHash(int32_t h, uint8_t b) {
   return t < 0 ? t + 1024 : t;
 }
 
-int32_t HashOfCells(int32_t from, int32_t to) {
-  int32_t h = 0;
-  for (int32_t i = from; i < to; i++) h = NextHash(h, StringPool[i]);
-  return h;
-}
 
 int32_t LengthOf(int32_t s) {
   return StringDirectory[s + 3] - StringDirectory[s] - 1;
 }
 
-bool SameText(int32_t t, int32_t start, int32_t len) {
+// Character i of the text under construction: its cells in the pool, then the spilled ones.
+uint8_t NewTextChar(int32_t start, int32_t inPool, int32_t i) {
+  return i < inPool ? StringPool[start + i] : SpillText[i - inPool];
+}
+
+int32_t HashOfText(int32_t start, int32_t inPool, int32_t len) {
+  int32_t h = 0;
+  for (int32_t i = 0; i < len; i++) h = NextHash(h, NewTextChar(start, inPool, i));
+  return h;
+}
+
+bool SameText(int32_t t, int32_t start, int32_t inPool, int32_t len) {
   int32_t tstart = StringDirectory[t];
   if (tstart < 0 || tstart + len > StringPoolCells) return false;
   for (int32_t i = len - 1; i >= 0; i--) {
-    if (StringPool[tstart + i] != StringPool[start + i]) return false;
+    if (StringPool[tstart + i] != NewTextChar(start, inPool, i)) return false;
   }
   return true;
 }
@@ -65,6 +76,7 @@ void ResetStringTables() {
   for (int32_t& b : StringBuckets) b = 0;
   TextStart = 1;
   TextStarted = false;
+  SpillLength = 0;
   TextCut = false;
 }
 
@@ -73,6 +85,7 @@ bool IsStringNumber(int32_t s) {
 }
 
 int initbl() {
+  SpillLength = 0;
   TextCut = false;
   if (EndChars < StringPoolLimit && EndStrs < StringNumberLimit && EndStrs >= FirstStringNumber) {
     StringDirectory[EndStrs + 1] = 0;
@@ -91,7 +104,11 @@ int initbl() {
 int AddChar(int32_t c) {
   if (c == 13 || c == 10 || c == -1) return 0;
   if (EndChars < 0 || EndChars >= StringPoolLimit) {
-    TextCut = true;
+    if (SpillLength < SpillCells) {
+      SpillText[SpillLength++] = static_cast<uint8_t>(static_cast<uint32_t>(c) & 0xFF);
+    } else {
+      TextCut = true;
+    }
     return 0;
   }
   uint8_t b = static_cast<uint8_t>(static_cast<uint32_t>(c) & 0xFF);
@@ -107,49 +124,48 @@ int EndString(int32_t /*fold*/, int32_t kind, int32_t* s) {
     // Nothing sound is under construction.
     start = EndChars;
   }
-  int32_t len = EndChars - start;
+  int32_t inPool = EndChars - start;
+  int32_t len = inPool + SpillLength;
+  // A text cut short could only be mistaken for another one.
   if (TextCut) Fatal("***String Oflo***");
 
-  int32_t h = (TextStarted && StringHash >= 0 && StringHash < StringBucketCount)
+  int32_t h = (TextStarted && SpillLength == 0 && StringHash >= 0 && StringHash < StringBucketCount)
                   ? StringHash
-                  : HashOfCells(start, EndChars);
+                  : HashOfText(start, inPool, len);
+  int32_t found = 0;
   for (int32_t t = StringBuckets[h]; IsStringNumber(t); t = StringDirectory[t + 1]) {
-    if (StringDirectory[t + 2] == kind && LengthOf(t) == len && SameText(t, start, len)) {
-      EndChars = start;
-      StringHash = -1;
-      TextStart = EndChars;
-      TextStarted = false;
-      CurStr = t;
-      *s = t;
-      if (TraceLevel > 0) {
-        TraceCh('`');
-        TraceInt(t);
-      }
-      return 1;
+    if (StringDirectory[t + 2] == kind && LengthOf(t) == len && SameText(t, start, inPool, len)) {
+      found = t;
+      break;
     }
   }
-
-  // A new string needs the text to begin its record, a terminator cell and a record.
-  if (!TextStarted || start != StringDirectory[EndStrs] || EndChars >= StringPoolCells ||
-      EndStrs + 3 >= StringDirWords) {
-    Fatal("***String Oflo***");
+  if (found != 0) {
+    EndChars = start;
+  } else {
+    // A new string needs its text whole in the pool where its record begins, a terminator
+    // cell and a directory record.
+    if (!TextStarted || SpillLength != 0 || start != StringDirectory[EndStrs] ||
+        EndChars >= StringPoolCells || EndStrs + 3 >= StringDirWords) {
+      Fatal("***String Oflo***");
+    }
+    found = EndStrs;
+    StringPool[EndChars] = 0;
+    StringDirectory[found + 2] = kind;
+    StringDirectory[found + 1] = StringBuckets[h];
+    StringBuckets[h] = found;
+    EndStrs += 3;
+    EndChars += 1;
+    StringDirectory[EndStrs] = EndChars;
   }
-  int32_t n = EndStrs;
-  StringPool[EndChars] = 0;
-  StringDirectory[n + 2] = kind;
-  StringDirectory[n + 1] = StringBuckets[h];
-  StringBuckets[h] = n;
-  CurStr = n;
-  *s = n;
+  CurStr = found;
+  *s = found;
   StringHash = -1;
-  EndStrs += 3;
-  EndChars += 1;
-  StringDirectory[EndStrs] = EndChars;
   TextStart = EndChars;
   TextStarted = false;
+  SpillLength = 0;
   if (TraceLevel > 0) {
     TraceCh('`');
-    TraceInt(n);
+    TraceInt(found);
   }
   return 1;
 }

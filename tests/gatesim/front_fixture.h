@@ -53,6 +53,20 @@ class FrontTest : public ::testing::Test {
     FlushOut();
     return ReadAll(log_);
   }
+  // Fresh tables and counters, as at the start of a build.
+  void Fresh() {
+    ResetSymbols();
+    ResetNetIndex();
+    InternReservedNames();
+    ErrorCount = 0;
+  }
+  // What the window shows from now until the buffer is next flushed here.
+  template <typename F>
+  std::string Shown(F&& action) {
+    size_t before = ReadAll(window_).size();
+    action();
+    return Window().substr(before);
+  }
   void Parse(const std::string& text) { ParseNetlist(text.c_str(), static_cast<int>(text.size())); }
   // Id of a name (interned when new, so an unknown name reads as undefined).
   static int Id(const char* name) { return InternName(name); }

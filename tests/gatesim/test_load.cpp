@@ -51,7 +51,9 @@ TEST_F(LoadTest, PiecesAreJoinedWithCrLf) {
       {"a\nb", "a\n\r\nb"},
       {"", ""},
       {"\n", "\n"},
-      {std::string(2000, 'x') + "\n", std::string(998, 'x') + "\r\n" + std::string(998, 'x') + "\r\n" + "xxxx\n"},
+      {std::string(998, 'x') + "\r\n", std::string(998, 'x') + "\r\n\r\n"},
+      // An overlong line keeps its first piece; the rest is not read as lines.
+      {std::string(2000, 'x') + "\nb\n", std::string(998, 'x') + "\r\nb\n"},
   };
   for (const Case& c : cases) {
     InputProblems problems;

@@ -103,9 +103,7 @@ TEST_F(MacrosTest, MissingAndExcessInputs) {
       {"b Add p q r s\n", "\n---  Excess inputs ignored: b Add p q r s"},
   };
   for (const Case& c : cases) {
-    long before = static_cast<long>(ReadAll(window_).size());
-    Parse(c.text);
-    EXPECT_EQ(Window().substr(static_cast<size_t>(before)), c.shown) << c.text;
+    EXPECT_EQ(Shown([&] { Parse(c.text); }), c.shown) << c.text;
   }
   EXPECT_EQ(ErrorCount, 0);
   EXPECT_EQ(Follow("r.0"), Id("p"));
@@ -155,9 +153,7 @@ TEST_F(MacrosTest, InstanceNameClashIsReported) {
   };
   for (const Case& c : cases) {
     ErrorCount = 0;
-    long before = static_cast<long>(ReadAll(window_).size());
-    Parse(c.text);
-    EXPECT_EQ(Window().substr(static_cast<size_t>(before)), c.shown) << c.text;
+    EXPECT_EQ(Shown([&] { Parse(c.text); }), c.shown) << c.text;
     EXPECT_EQ(ErrorCount, 1) << c.text;
   }
   // The gate defined first keeps its record and its position.

@@ -73,9 +73,7 @@ TEST_F(NetlistTest, EmptyLinesAreNotSourceLines) {
       {"s.* GATE a\n2 *\n", 3},
   };
   for (const Case& c : cases) {
-    ResetSymbols();
-    ResetNetIndex();
-    InternReservedNames();
+    Fresh();
     CountProgress(1000, "");
     Parse(c.text);
     EXPECT_EQ(ProgressCount, c.lines) << c.text;
@@ -106,13 +104,8 @@ TEST_F(NetlistTest, MessagesQuoteTheLastLine) {
       {"c CHIP 1 o\nd END\n", "\n*** Name mismatch in CHIP END c/d END", 1},
   };
   for (const Case& c : cases) {
-    ResetSymbols();
-    ResetNetIndex();
-    InternReservedNames();
-    ErrorCount = 0;
-    long before = static_cast<long>(ReadAll(window_).size());
-    Parse(c.text);
-    EXPECT_EQ(Window().substr(static_cast<size_t>(before)), c.shown) << c.text;
+    Fresh();
+    EXPECT_EQ(Shown([&] { Parse(c.text); }), c.shown) << c.text;
     EXPECT_EQ(ErrorCount, c.errors) << c.text;
   }
 }
@@ -255,4 +248,16 @@ TEST_F(NetlistTest, LostDataMessage) {
         Parse("a GATE b\nc GATE d\n");
       },
       ::testing::ExitedWithCode(1), "\n\\*\\*\\* Some data was lost: a GATE b\n\\*\\*\\* NetIndex filled to 100% full.");
+}
+
+TEST_F(NetlistTest, DebugLevelTwoEchoesStatements) {
+  Parse("+DB+ 2\na GATE b\ns.* GATE a\n0 *\nr ROM 4 a b\n0 DATA 1 2\nq = a\n5 5 0 1\n");
+  EXPECT_EQ(Window(),
+            "\n*: 7-15.3 'a GATE b' 4 GATE 1 - 12"
+            "\ns.* GATE a"
+            "\n*: 27-30.3 's.0 GATE a' 4 GATE 6 - 16"
+            "\n*: 31-42.5 'r ROM 4 a b' 16 ROM 4,4"
+            "\n*: 43-53.4 '0 DATA 1 2' 24 DATA 4,0\n  -- r[0/4] 1 2"
+            "\n*: 54-59.3 'q = a' 28 Equate "
+            "\n*: 60-67.4 '5 5 0 1' 108 doClox=-5 ClockRate=5\n PonDelay=2 Trate=1=1 TraPh=0");
 }

@@ -54,9 +54,7 @@ TEST_F(OutputTest, ReportFillAtSevenEighths) {
   };
   for (const Case& c : cases) {
     ClearOut();
-    long before = static_cast<long>(ReadAll(window_).size());
-    ReportFill(c.used, c.size, "StringTable");
-    EXPECT_EQ(Window().substr(static_cast<size_t>(before)), c.shown) << c.used;
+    EXPECT_EQ(Shown([&] { ReportFill(c.used, c.size, "StringTable"); }), c.shown) << c.used;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "parser/start_rule.h"
 #include "runtime/driver.h"
 #include "runtime/fatal.h"
 #include "runtime/platform.h"
@@ -13,6 +14,7 @@
 #include "runtime/strings.h"
 #include "runtime/trace.h"
 #include "runtime/writers.h"
+#include "scanner/scanner.h"
 #include "tests/support/scratch_run.h"
 
 using testsupport::ConsoleCapture;
@@ -28,10 +30,9 @@ TEST(CompileRun, SuccessfulRun) {
   ScratchRun run;
   run.Write("p.yrn", "void main() {}\r\n");
   SetFixedTick(1600);
-  ConsoleCapture capture;
-  int status = CompileRun("p.yrn");
-  EXPECT_EQ(status, ExitSuccess);
-  EXPECT_EQ(capture.Take(), "Success\nSuccess\n" + Stats);
+  auto result = run.Compile("p.yrn");
+  EXPECT_EQ(result.status, ExitSuccess);
+  EXPECT_EQ(result.console, "Success\nSuccess\n" + Stats);
   EXPECT_EQ(run.Read("KIVexit.txt"), "0\r\n");
   EXPECT_EQ(run.Read("KIVdbg.txt"), "Success\r\n\r\n" + FileStats);
   EXPECT_TRUE(run.Exists("p.ftx"));
@@ -60,15 +61,14 @@ TEST(CompileRun, FilesThatCannotBeOpened) {
   };
   for (const Case& c : cases) {
     ScratchRun run;
-    RunFinished = 0;  // each case stands for a fresh process
     const std::string source = "void main() {}\r\n";
     if (c.dir != nullptr) std::filesystem::create_directory(run.Dir() / c.dir);
     if (std::string(c.source) != "missing.yrn" && (c.dir == nullptr || std::string(c.dir) != c.source)) {
       run.Write(c.source, source);
     }
-    ConsoleCapture capture;
-    EXPECT_EQ(CompileRun(c.source), ExitCantOpen) << c.what;
-    EXPECT_EQ(capture.Take(), std::string("Error: Can't open ") + c.reported + "\n\n" + Stats) << c.what;
+    auto result = run.Compile(c.source);
+    EXPECT_EQ(result.status, ExitCantOpen) << c.what;
+    EXPECT_EQ(result.console, std::string("Error: Can't open ") + c.reported + "\n\n" + Stats) << c.what;
     EXPECT_EQ(run.Exists("p.ftx") && !std::filesystem::is_directory(run.Dir() / "p.ftx"),
               c.outputCreated) << c.what;
     if (c.outputCreated) {
@@ -198,4 +198,39 @@ TEST(AllocImage, CreatesReplacesAndFrees) {
     EXPECT_EQ(ImageMemory, nullptr) << n;
     EXPECT_EQ(ImageSize, 0) << n;
   }
+}
+
+TEST(CompileRun, SecondReadingOfAVanishedSource) {
+  ScratchRun run;
+  run.Write("p.yrn", "x");
+  run.UseSource("p.yrn");
+  ASSERT_TRUE(run.Init());
+  SetFixedTick(0);
+  std::filesystem::remove(run.Dir() / "p.yrn");
+  ConsoleCapture capture;
+  EXPECT_FALSE(run.Run([] { YRNang(); }));
+  EXPECT_EQ(run.LastAbort().status, ExitCantOpen);
+  run.Finish();
+  EXPECT_EQ(capture.Take(), "Error: Can't open p.yrn\nFailed\n" + Stats);
+  EXPECT_EQ(run.Read("KIVdbg.txt"), "\r\n\r\n" + FileStats);
+  EXPECT_FALSE(run.Exists("KIVexit.txt"));
+}
+
+TEST(StartRule, RereadsTheSourceFromItsStart) {
+  ScratchRun run;
+  run.Write("p.yrn", "ab cd");
+  run.UseSource("p.yrn");
+  ASSERT_TRUE(run.Init());
+  EXPECT_EQ(StreamPeek(StreamInput), 'a');
+  PendingByte[StreamInput] = 0;
+  EXPECT_EQ(StreamPeek(StreamInput), 'b');
+  InitScanner();  // reads on from "b"
+  LineNo = 7;
+  EXPECT_EQ(YRNang(), 1);
+  // The scanner restarted on the reopened source: the first word again, on line 1,
+  // with "a", "b" and the blank after them taken from a fresh read budget.
+  EXPECT_EQ(CurTok, TokWord);
+  EXPECT_STREQ(StringText(IdStr), "ab");
+  EXPECT_EQ(LineNo, 1);
+  EXPECT_EQ(StreamCounter[StreamInput], ReadBudget - 3);
 }

@@ -204,3 +204,19 @@ TEST(Fatal, MemErrMessage) {
   std::string console = capture.Take();
   EXPECT_EQ(console.substr(console.size() - 19), "Error: ***MEMERR***");
 }
+
+TEST(RunLog, CountersWrapWithoutOverflow) {
+  LogCount = INT32_MAX;
+  LogChar('q');
+  EXPECT_EQ(LogCount, INT32_MIN);
+  EXPECT_EQ(LogRing[1023], 'q');
+  LogChar('r');
+  EXPECT_EQ(LogRing[0], 'r');
+  // The replay still shows the last 1023 characters around the wrap.
+  ScratchRun run;
+  ConsoleCapture capture;
+  SetFixedTick(0);
+  run.Run([] { Fatal("M"); });
+  std::string console = capture.Take();
+  EXPECT_NE(console.find("qr\nM"), std::string::npos);
+}

@@ -194,7 +194,7 @@ TEST(FileNames, SourceAndOutputNames) {
   };
   const std::vector<Case> cases = {
       {"p.yrn", "p.yrn", "p.ftx", "p.yrn"},
-      {"dir/p.ftx", "dir/p.yrn", "dir/p.ftx", "dir/p.yrn"},
+      {"dir/p.ftx", "dir/p.ftx", "KIVout.txt", "dir/p.ftx"},
       {"p.txt", "p.txt", "KIVout.txt", "p.txt"},
       {"p.YRN", "p.YRN", "KIVout.txt", "p.YRN"},
       {"program", "program", "KIVout.txt", "program"},
@@ -246,6 +246,7 @@ TEST(OpenStream, RefusesWhatCannotBeOpened) {
   const std::vector<Case> cases = {
       {"missing source", "missing.yrn", nullptr, StreamInput, "Error: Can't open missing.yrn"},
       {"directory as source", "d.yrn", "d.yrn", StreamInput, "Error: Can't open d.yrn"},
+      {"device as source", "/dev/null", nullptr, StreamInput, "Error: Can't open /dev/null"},
       {"directory as output", "e.yrn", "e.ftx", StreamOutput, "Error: Can't open e.ftx"},
       {"directory as trace file", "e.yrn", "KIVdbg.txt", StreamDebug, "Error: Can't open KIVdbg.txt"},
   };

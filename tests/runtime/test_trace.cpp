@@ -190,3 +190,18 @@ TEST(ProgressEcho, ZeroTickNeverEchoes) {
   TracePrint("quiet");
   EXPECT_EQ(capture.Take(), "");
 }
+
+TEST(TraceWriters, CountersWrapWithoutOverflow) {
+  TraceOf([] {
+    TraceLineCount = INT32_MAX;
+    TraceNewline();
+    EXPECT_EQ(TraceLineCount, INT32_MIN);
+    TraceColumn = INT32_MAX;
+    TraceCh('x');  // no fold: not a blank
+    EXPECT_EQ(TraceColumn, INT32_MIN);
+    StreamCounter[StreamDebug] = INT32_MAX;
+    TraceCh('y');  // the stream's own count wraps and so reads as closed afterwards
+    EXPECT_EQ(StreamCounter[StreamDebug], INT32_MIN);
+    StreamCounter[StreamDebug] = 0;
+  });
+}

@@ -9,6 +9,7 @@
 //   bool finished = run.Run([] { ... });   // false when the code aborted (AbortRun)
 //   run.Finish();                          // FinishRuntime, aborts caught
 //   std::string trace = run.Read("KIVdbg.txt");
+//   auto result = run.Compile("p.yrn");    // a whole run: exit status and console text
 //
 // The destructor restores the working directory and removes the scratch directory.
 #pragma once
@@ -83,6 +84,7 @@ class ScratchRun {
     dir_ = pattern;
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
+    RunFinished = 0;  // the finish works again, as in a fresh process
   }
   ScratchRun(const ScratchRun&) = delete;
   ScratchRun& operator=(const ScratchRun&) = delete;
@@ -134,6 +136,17 @@ class ScratchRun {
   // FinishRuntime as main calls it; a fatal error inside it is caught.
   void Finish() {
     Run([] { FinishRuntime(); });
+  }
+
+  // A whole run as main makes it, with the console captured.
+  struct Result {
+    int status;
+    std::string console;
+  };
+  Result Compile(const std::string& source) {
+    ConsoleCapture capture;
+    int status = CompileRun(source.c_str());
+    return Result{status, capture.Take()};
   }
 
   bool Aborted() const { return aborted_; }

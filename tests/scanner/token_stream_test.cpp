@@ -1,0 +1,130 @@
+// The token grammar, seen from outside: source texts and the tokens they give.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+
+#include "tests/scanner/scan_run.h"
+
+namespace {
+
+using scantest::TokenStream;
+
+struct TokenCase {
+  const char* what;
+  std::string source;
+  const char* tokens;  // code[:value]@line, as scantest::CurrentToken writes them
+};
+
+// Sources are read from line 1, as the start rule reads them; "\r" ends a line.
+const TokenCase kCases[] = {
+    // words, numbers and separators
+    {"declaration", "int x=5;", "2:int@1 2:x@1 1089@1 4:5@1 1062@1 -1@1"},
+    {"no separator needed", "12abc r2d2 a+b", "4:12@1 2:abc@1 2:r2d2@1 2:a@1 2223@1 2:b@1 -1@1"},
+    {"case is kept", "While WHILE", "2:While@1 2:WHILE@1 -1@1"},
+    {"other blanks", "a\tb\vc\fd\be", "2:a@1 2:b@1 2:c@1 2:d@1 2:e@1 -1@1"},
+    {"word then string", "abc\"d\"", "2:abc@1 6:\"d\"@1 -1@1"},
+    {"leading zeros", "007 0 0;", "4:7@1 4:0@1 4:0@1 1062@1 -1@1"},
+    {"digits then word", "123abc 0abc", "4:123@1 2:abc@1 4:0@1 2:abc@1 -1@1"},
+    {"decimal wraps", "2147483648 4294967296 4294967295 4294967297",
+     "4:-2147483648@1 4:0@1 4:-1@1 4:1@1 -1@1"},
+    {"hexadecimal", "0x1F 0X1f 0xabcdef 0xB", "3:31@1 3:31@1 3:11259375@1 3:11@1 -1@1"},
+    {"hexadecimal wraps", "0xFFFFFFFF 0x100000000 0x80000000",
+     "3:-1@1 3:0@1 3:-2147483648@1 -1@1"},
+    {"hexadecimal ends at a non-digit", "0xAg 0x0x1", "3:10@1 2:g@1 3:0@1 2:x1@1 -1@1"},
+    {"0x without a digit", "0x y 0xg h", "2:y@1 2:h@1 -1@1"},
+    // character literals
+    {"characters", "'a' ' ' '\"' '\\\"' '#'", "5:97@1 5:32@1 5:34@1 5:34@1 5:35@1 -1@1"},
+    {"character escapes", "'\\\"' '\\\\' '\\'' '\\r' '\\n' '\\t' '\\b'",
+     "5:34@1 5:92@1 5:39@1 5:13@1 5:10@1 5:9@1 5:8@1 -1@1"},
+    {"two apostrophes", "'' x", "2:x@1 -1@1"},
+    {"no escape letter", "'\\x'", "-1@1"},
+    {"two characters", "'ab'", "-1@1"},
+    // string literals
+    {"strings", "\"\" \"it's\" \"a b\"", "6:\"\"@1 6:\"it's\"@1 6:\"a b\"@1 -1@1"},
+    {"string escapes", "\"\\\"\\\\\\'\\r\\n\\t\\b\"", "6:\"\"\\92'\\141\\138\\137\\136\"@1 -1@1"},
+    {"escape inside text", "\"a\\nb\" \"a\\tb\"", "6:\"a\\138b\"@1 6:\"a\\137b\"@1 -1@1"},
+    {"a typed tab is kept", "\"a\tb\"", "6:\"a\\9b\"@1 -1@1"},
+    {"bad escape drops the string", "\"a\\qb\"", "2:b@1 -1@1"},
+    {"string cut by a line end", "\"abc\rx", "2:x@1 -1@1"},
+    {"same text, same number", "\"x\" \"x\" x x", "6:\"x\"@1 6:\"x\"@1 2:x@1 2:x@1 -1@1"},
+    // operators
+    {"every operator",
+     "~ / % - + > < & ^ | = ! : , ) ( ] [ } { ; * . ? >> >= << <= && || == != >>>",
+     "660@1 657@1 2259@1 2226@1 2223@1 2082@1 2076@1 741@1 2127@1 2094@1 1089@1 780@1 "
+     "1986@1 1308@1 1260@1 744@1 750@1 747@1 1164@1 1155@1 1062@1 666@1 1023@1 840@1 "
+     "2187@1 2079@1 2181@1 2085@1 2031@1 2007@1 2070@1 2073@1 2184@1 -1@1"},
+    {"longest operator", "a>>>=b", "2:a@1 2184@1 1089@1 2:b@1 -1@1"},
+    {"runs of operators", "a&&&b c====d", "2:a@1 2031@1 741@1 2:b@1 2:c@1 2070@1 2070@1 2:d@1 -1@1"},
+    {"no other operators", ">>= !== => <<<", "2187@1 1089@1 2073@1 1089@1 1089@1 2082@1 2181@1 2076@1 -1@1"},
+    // comments
+    {"block comment", "a /* b */ c", "2:a@1 2:c@1 -1@1"},
+    {"block comment over lines", "a /* b\rc */ d", "2:a@1 2:d@2 -1@2"},
+    {"slash star slash", "/*/ a */ b", "2:b@1 -1@1"},
+    {"comment ends at the first close", "/* */ */ x", "666@1 657@1 2:x@1 -1@1"},
+    {"empty comment", "x/**/y /***/z", "2:x@1 2:y@1 2:z@1 -1@1"},
+    {"line comment", "// x /* y\rz", "2:z@2 -1@2"},
+    {"comment never closed", "/* a\r b", "-1@2"},
+    // characters without a transition
+    {"skipped characters", "my_var @x #y $z 12_3", "2:var@1 2:x@1 2:y@1 2:z@1 4:3@1 -1@1"},
+    {"operator dropped", "+@ -", "2226@1 -1@1"},
+    // stop characters
+    {"control character ends the input", "x\x01y", "2:x@1 -1@1"},
+    {"high byte ends the input", "ab\xC8" "cd", "2:ab@1 -1@1"},
+    {"stop characters inside a comment", "// \x01 \xC8\rz", "2:z@2 -1@2"},
+    {"dropped bytes", std::string("a\0b\xFF" "c", 5), "2:abc@1 -1@1"},
+    {"Ctrl-D inside a word", "a\x04\x04" "b", "2:ab@1 -1@1"},
+    // line numbers
+    {"empty source", "", "-1@1"},
+    {"no line end", "a", "2:a@1 -1@1"},
+    {"last line end counted", "a\r", "2:a@1 -1@2"},
+    {"tokens before a line end", "x=1;\ry", "2:x@1 1089@1 4:1@1 1062@1 2:y@2 -1@2"},
+    {"three line ends", "a\r\r\rb", "2:a@1 2:b@4 -1@4"},
+    {"line end before a skipped character", "a\r_b\rc", "2:a@1 2:b@1 2:c@2 -1@2"},
+    {"line end before a tab", "a\r\tb\rc", "2:a@1 2:b@2 2:c@3 -1@3"},
+    {"CR LF line ends", "a\r\nb\r\n", "2:a@1 2:b@2 -1@3"},
+    {"LF line ends", "a\nb\n", "2:a@1 2:b@2 -1@3"},
+    {"LF after a line comment", "// x\ny", "2:y@2 -1@2"},
+    {"end inside a token", "abc", "2:abc@1 -1@1"},
+    {"end inside a number", "12", "4:12@1 -1@1"},
+    {"end inside an operator", ">>", "2187@1 -1@1"},
+    {"end after a literal", "'a'", "5:97@1 -1@1"},
+};
+
+class TokenStreamTest : public testing::TestWithParam<TokenCase> {};
+
+TEST_P(TokenStreamTest, GivesTheTokens) {
+  const TokenCase& c = GetParam();
+  EXPECT_EQ(TokenStream(c.source), c.tokens) << c.what << ": " << scantest::Shown(c.source);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, TokenStreamTest, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<TokenCase>& info) {
+                           std::string name;
+                           for (const char* p = info.param.what; *p != 0; ++p) {
+                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           }
+                           return name;
+                         });
+
+// A file with LF line ends reads exactly as its CR LF and CR twins: the same
+// tokens on the same lines, and the same characters logged into the run signature.
+TEST(LineEnds, LfCrLfAndCrTwinsAreScannedAlike) {
+  const std::string lines[] = {"int x = 1; // one", "/* two", " */ y=0x1F;", "", "'a' \"s\""};
+  std::string results[3];
+  const char* ends[3] = {"\n", "\r\n", "\r"};
+  for (int e = 0; e < 3; ++e) {
+    std::string source;
+    for (const std::string& line : lines) source += line + ends[e];
+    RunHash = 0;  // the hash runs on from the process start; compare from here
+    scantest::ScannerRun run(source);
+    ASSERT_TRUE(run.Started());
+    const std::string tokens = run.Tokens();
+    results[e] = tokens + " hash " + std::to_string(RunHash) + " logged " + std::to_string(LogCount);
+  }
+  EXPECT_EQ(results[0], results[1]);
+  EXPECT_EQ(results[1], results[2]);
+  EXPECT_NE(results[0].find("2:y@3"), std::string::npos) << results[0];
+}
+
+}  // namespace
