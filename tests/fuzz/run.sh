@@ -11,6 +11,7 @@ corpus="$dir/fuzz-corpus"
 mkdir -p "$corpus"
 cp -n tests/fuzz/corpus/* "$corpus/" 2>/dev/null || true
 export GATESIM_FUZZ_DESCRIPTION="$PWD/tests/fuzz/description.txt"
-args=(-max_total_time="${FUZZ_SECONDS:-60}" -max_len=4096 -timeout=10 -print_final_stats=1)
+# Inputs that ask for the debug listings are slow under the sanitizers (not hangs).
+args=(-max_total_time="${FUZZ_SECONDS:-60}" -max_len=4096 -timeout=60 -rss_limit_mb=4096 -print_final_stats=1)
 [ -n "${FUZZ_RUNS:-}" ] && args+=(-runs="$FUZZ_RUNS")
 "$dir/tests/fuzz/gatesim_fuzz" "${args[@]}" -dict=tests/fuzz/gatesim.dict "$corpus"
