@@ -232,6 +232,27 @@ void PlanRomRecords() {
   MemSize = planned > INT32_MAX ? -1 : static_cast<int>(planned);
 }
 
+void WriteFixedNets() {
+  NetList[PosZero] = 0;
+  NetList[PosOne] = 1;
+  NetInvert[PosZero] = static_cast<uint8_t>(IdZero);
+  NetInvert[PosOne] = static_cast<uint8_t>(IdOne);
+  int end = PosOne + 1;
+  for (const FixedNetInit& f : kFixedNets) {
+    if (f.position != end || end + 2 > NetSize) break;
+    NetList[f.position] = 2;
+    NetInvert[f.position] = static_cast<uint8_t>(f.id);
+    end = f.position + 2;
+  }
+  if (end != kFirstEntry) ReportError("Oops/NetStart");
+  NetAt = kFirstEntry;
+  Memory[0] = 0;
+  if (MemSize >= 2) Memory[1] = Memory[2] = 0;
+  MemAt = 1;
+  MemTop = MemSize;
+  TraceAt = 0;
+}
+
 void ResetNetwork() {
   ReleaseTables();
   TraceHeading[0] = 0;
@@ -314,25 +335,7 @@ void BuildNetwork(FILE* log, const char* text, int length) {
     }
   }
 
-  // The fixed nets.
-  NetList[PosZero] = 0;
-  NetList[PosOne] = 1;
-  NetInvert[PosZero] = static_cast<uint8_t>(IdZero);
-  NetInvert[PosOne] = static_cast<uint8_t>(IdOne);
-  int end = PosOne + 1;
-  for (const FixedNetInit& f : kFixedNets) {
-    if (f.position != end || end + 2 > NetSize) break;
-    NetList[f.position] = 2;
-    NetInvert[f.position] = static_cast<uint8_t>(f.id);
-    end = f.position + 2;
-  }
-  if (end != kFirstEntry) ReportError("Oops/NetStart");
-  NetAt = kFirstEntry;
-  Memory[0] = 0;
-  if (MemSize >= 2) Memory[1] = Memory[2] = 0;
-  MemAt = 1;
-  MemTop = MemSize;
-  TraceAt = 0;
+  WriteFixedNets();
 
   // The trace interval; a watched net is kept as minus its position.
   if (Trate < 0) {

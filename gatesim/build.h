@@ -21,5 +21,9 @@ bool ConvertMemoryDump(const char* text, int length, std::string& data);
 // (the plan has no allowance for a ROM's width).
 void PlanRomRecords();
 
+// Writes the fixed nets into the freshly allocated tables and sets the fill
+// marks to their start.
+void WriteFixedNets();
+
 // Back to the state before any build: tables released, simulator reset.
 void ResetNetwork();

@@ -15,18 +15,15 @@ int* Memory = nullptr;
 int* TraceList = nullptr;
 char TraceHeading[kTraceHeadingSize];
 int NetAt = 0, MemAt = 0, MemTop = 0, TraceAt = 0;
+int64_t MaxTableInts = int64_t{1} << 26;
 
 namespace {
 
 std::vector<int> netStore, memStore, traceStore;
 std::vector<uint8_t> invertStore;
 
-// Largest table the build allocates (ints); a larger plan is reported as an
-// allocation failure.
-constexpr int64_t kMaxTableInts = int64_t{1} << 26;
-
 bool Allocate(std::vector<int>& store, int size) {
-  if (size < 0 || size >= kMaxTableInts) return false;
+  if (size < 0 || size >= MaxTableInts) return false;
   store.assign(static_cast<size_t>(size) + 1, 0);
   return true;
 }

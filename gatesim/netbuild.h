@@ -49,6 +49,10 @@ extern char TraceHeading[kTraceHeadingSize];
 // Fill marks.
 extern int NetAt, MemAt, MemTop, TraceAt;
 
+// Largest table the build allocates, in ints; a larger plan fails like a
+// failed allocation.
+extern int64_t MaxTableInts;
+
 // Allocates the four tables by the planned sizes (all zero); false when they
 // cannot be allocated. Earlier tables are released.
 bool AllocateTables();

@@ -384,9 +384,9 @@ void ParseNetlist(const char* text, int length) {
         if (OpenChip != 0) {
           ReportError("Missing CHIP END");
           FlushOut();
-        } else if (OverflowCount != 0) {
-          DataLost();
         }
+        // Data lost on the last line is reported like on any other.
+        if (OverflowCount != 0) DataLost();
         return;
       }
       if (OverflowCount != 0) DataLost();

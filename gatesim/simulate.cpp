@@ -324,6 +324,8 @@ void ResetSimulator() {
   ResetRandom();
 }
 
+int64_t BatchLength() { return CycleMode() ? static_cast<int64_t>(doClox) * ClockRate * 2 : doClox; }
+
 bool CycleMode() { return Trate > ClockRate || Trate < 0; }
 
 int NetValue(int q) {
@@ -368,8 +370,7 @@ void Simulate() {
     FlushOut();
     return;
   }
-  Ru2 = doClox;
-  if (CycleMode()) Ru2 = static_cast<int64_t>(doClox) * ClockRate * 2;
+  Ru2 = BatchLength();
   for (;;) {
     if (Ru2 < 1) {
       OutLine("");

@@ -30,6 +30,9 @@ void ResetRandom();
 // random source at its seed).
 void ResetSimulator();
 
+// Steps in one batch: doClox, or doClox clock cycles in cycle mode.
+int64_t BatchLength();
+
 // True when the run counts clock cycles rather than steps.
 bool CycleMode();
 

@@ -22,9 +22,15 @@
 // - `return r.Exit(ok, outputs...)` reports a failed sequence through the reporter, writes
 //   the exit line with the outputs in the order given and returns 1 or 0.
 //
+// A sequence (the rule's body, an alternative, an option body, an iteration, a list element)
+// must give false as soon as one of its elements fails, with nothing written in between: the
+// frame then calls the reporter with the armed number at that point. Group bodies are
+// referenced only while their group runs; write them inline.
+//
 // A reporter is a function `XErr(names..., err)` whose body is one call of ReportMessage
-// with the rule's message table; a rule whose messages splice names passes a lambda that
-// calls it with the rule's locals: `[&](int32_t e) { return XErr(package, member, e); }`.
+// with the rule's message table (data: number and text, "%1".."%9" for the names). A rule
+// whose messages splice names declares those locals (0 until read) before `Rule r` and
+// passes a lambda: `[&](int32_t e) { return XErr(package, member, e); }`.
 #pragma once
 #include <concepts>
 #include <cstddef>

@@ -39,6 +39,10 @@ bool SourceKnown = false;
 dev_t SourceDev;
 ino_t SourceIno;
 
+// Set while FileNameBuffer holds the output name made from a ".yrn" source, so that
+// the next opening of the source turns it back; a name chosen as ".ftx" is the source.
+bool BufferHoldsOutputName = false;
+
 bool ValidStream(int n) { return n >= 0 && n < StreamCount; }
 
 // True when the name ends in "." and the three-letter extension ext.
@@ -125,13 +129,17 @@ const char* StreamFileName(int n) {
   if (FileNameBuffer[0] == '\0') AskInputFile(FileNameBuffer, sizeof FileNameBuffer, SourceFilter);
   size_t len = std::strlen(FileNameBuffer);
   if (n == StreamInput) {
-    // Any chosen name is the source; a chosen output name leads to its source.
+    // Any chosen name is the source, used as given.
     if (len == 0) return DefaultSource;
-    if (HasExtension(FileNameBuffer, "ftx")) std::memcpy(FileNameBuffer + len - 3, "yrn", 3);
+    if (BufferHoldsOutputName && HasExtension(FileNameBuffer, "ftx")) {
+      std::memcpy(FileNameBuffer + len - 3, "yrn", 3);
+    }
+    BufferHoldsOutputName = false;
     return FileNameBuffer;
   }
   if (HasExtension(FileNameBuffer, "yrn")) {
     std::memcpy(FileNameBuffer + len - 3, "ftx", 3);
+    BufferHoldsOutputName = true;
     return FileNameBuffer;
   }
   return DefaultOutput;

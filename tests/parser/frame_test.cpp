@@ -107,6 +107,23 @@ int Restore() {
   return r.Exit(ok);
 }
 
+// ChoiceRestore = !1 ( "+" !2 | "-" ) ";"     (the choice gives back the number armed before it)
+int ChoiceRestore() {
+  Rule r("ChoiceRestore", GuardErr);
+  const bool ok = r.Arm(1) &&
+                  r.MarkedChoice([&] { return Tok("+") && r.Arm(2); }, [&] { return Tok("-"); }) &&
+                  Tok(";");
+  return r.Exit(ok);
+}
+
+// AltArmed = "+" !2 "-" | "-" ";"
+int AltArmed() {
+  Rule r("AltArmed", GuardErr);
+  const bool ok = r.Choice([&] { return Tok("+") && r.Arm(2) && Tok("-"); },
+                           [&] { return Tok("-") && Tok(";"); });
+  return r.Exit(ok);
+}
+
 // Sum(out v) = NUM(v) ( "+" NUM(w) v:=v+w | "-" NUM(w) v:=v-w | ";" )
 int Sum(int32_t* v) {
   Rule r("Sum");
@@ -184,6 +201,19 @@ int Parens(int32_t* v) {
   return r.Exit(ok, IntArg(v));
 }
 
+// Directive = "!" TraceLevel:=0 | "?" TraceLevel:=2
+int Directive() {
+  Rule r("Directive");
+  const bool ok = r.Choice([&] { return Tok("!") && Do([] { TraceLevel = 0; }); },
+                           [&] { return Tok("?") && Do([] { TraceLevel = 2; }); });
+  return r.Exit(ok);
+}
+
+constexpr Message kPercentMessages[] = {
+    {1, "100% of %1 and %x"},
+};
+int PercentErr(int32_t name, int32_t err) { return ReportMessage(kPercentMessages, err, {name}); }
+
 // Kinds(in tree t, in env e, in int n, in bool b; out tree t2, out env e2, out int n2,
 //       out bool b2) = t2:=t e2:=e n2:=n+1 b2:=not b
 int Kinds(Node* t, Node* e, int32_t n, int32_t b, Node** t2, Node** e2, int32_t* n2, int32_t* b2) {
@@ -249,6 +279,7 @@ class FrameRun {
   explicit FrameRun(const std::string& source) {
     run_.Write("t.yrn", source + "\r");
     run_.UseSource("t.yrn");
+    testsupport::ConsoleCapture console;
     started_ = run_.Init() && run_.Run([] { InitScanner(); });
   }
 
@@ -259,14 +290,21 @@ class FrameRun {
   template <class F>
   bool Call(F&& call, int32_t level = 0) {
     const int32_t depth = KivDepth;
-    TraceNewline();
-    TracePrint(kTraceStart);
-    TraceLevel = level;
-    result_ = -1;
-    const bool finished = run_.Run([&] { result_ = call(); });
+    bool finished = false;
+    {
+      // The progress echo and the replay of a fatal end go to the console.
+      testsupport::ConsoleCapture console;
+      TraceNewline();
+      TracePrint(kTraceStart);
+      TraceLevel = level;
+      result_ = -1;
+      finished = run_.Run([&] { result_ = call(); });
+      if (finished) {
+        TraceLevel = 0;
+        TracePrint(kTraceEnd);
+      }
+    }
     if (finished) {
-      TraceLevel = 0;
-      TracePrint(kTraceEnd);
       EXPECT_EQ(KivDepth, depth) << "rule stack not balanced";
     }
     return finished;
@@ -307,12 +345,14 @@ class FrameRun {
   }
 
   void Finish() {
-    if (!finished_) run_.Finish();
+    if (!finished_) {
+      testsupport::ConsoleCapture console;
+      run_.Finish();
+    }
     finished_ = true;
   }
 
  private:
-  testsupport::ConsoleCapture console_;  // keeps the progress echo and replays off the console
   testsupport::ScratchRun run_;
   bool started_ = false;
   bool finished_ = false;
@@ -470,6 +510,22 @@ TEST(FrameTrace, AttributesByKind) {
   }
 }
 
+// Each trace point reads the level when it is reached.
+TEST(FrameTrace, LevelChangedInsideTheRule) {
+  {
+    FrameRun run("!");
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(run.Call([] { return Directive(); }, 1));
+    EXPECT_EQ(run.RuleTrace(), "+Directive\n");
+  }
+  {
+    FrameRun run("?");
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(run.Call([] { return Directive(); }, 0));
+    EXPECT_EQ(run.RuleTrace(), "-Directive true\n");
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // Endings: quiet failure, " syntax error", the armed message
 
@@ -525,6 +581,14 @@ TEST(FrameErrors, QuietSyntaxErrorOrArmedMessage) {
        [] { int32_t v = 0; return Paren(&v); }, true, 0, ""},
       {"an option restores the number armed before it", "+ ,", [] { return Restore(); }, false,
        0, guard.c_str()},
+      {"a choice restores the number armed before it", "+ ,", [] { return ChoiceRestore(); },
+       false, 0, guard.c_str()},
+      {"a failed choice reports the number armed before it", "* ;",
+       [] { return ChoiceRestore(); }, false, 0, guard.c_str()},
+      {"an alternative's message wins over the next alternative", "+ ;",
+       [] { return AltArmed(); }, false, 0, inner.c_str()},
+      {"the next alternative after a quiet failure", "- ;", [] { return AltArmed(); }, true, 1,
+       ""},
       {"an alternative fails after a token", "5 + ;", [] { int32_t v = 0; return Sum(&v); },
        false, 0, syntax.c_str()},
       {"an iteration fails after a token", "+ - + ;", [] { return PlusMinus(); }, false, 0,
@@ -590,6 +654,13 @@ TEST(FrameErrors, ReporterNames) {
     }
     EXPECT_EQ(run.Output(), c.output);
   }
+}
+
+TEST(FrameErrors, PercentWithoutADigitIsText) {
+  FrameRun run(";");
+  ASSERT_TRUE(run.Started());
+  EXPECT_FALSE(run.Call([] { return PercentErr(InternText("foo", WordKind), 1); }));
+  EXPECT_EQ(run.Output(), Nested("100% of foo and %x"));
 }
 
 // ---------------------------------------------------------------------------------------

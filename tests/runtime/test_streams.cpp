@@ -194,7 +194,7 @@ TEST(FileNames, SourceAndOutputNames) {
   };
   const std::vector<Case> cases = {
       {"p.yrn", "p.yrn", "p.ftx", "p.yrn"},
-      {"dir/p.ftx", "dir/p.yrn", "dir/p.ftx", "dir/p.yrn"},
+      {"dir/p.ftx", "dir/p.ftx", "KIVout.txt", "dir/p.ftx"},
       {"p.txt", "p.txt", "KIVout.txt", "p.txt"},
       {"p.YRN", "p.YRN", "KIVout.txt", "p.YRN"},
       {"program", "program", "KIVout.txt", "program"},

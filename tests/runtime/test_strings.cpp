@@ -193,6 +193,32 @@ TEST_F(StringPoolTest, TextThatFitsExactlyIsStoredAtTheEndOfThePool) {
   EXPECT_EQ(InternText("0123456789", LiteralKind), s);
 }
 
+TEST_F(StringPoolTest, ASecondRunInOneProcessStartsWithEmptyChains) {
+  // Texts of one chain: "h", "\x01f", "\x02d" and "\x03b" all hash to 104.
+  auto fillers = [](int n) {
+    char text[8];
+    for (int i = 0; i < n; i++) {
+      std::snprintf(text, sizeof text, "z%02d", i);
+      InternText(text, WordKind);
+    }
+  };
+  fillers(20);
+  EXPECT_EQ(InternText("h", WordKind), 90);
+  run_.Finish();
+
+  testsupport::ScratchRun second;
+  second.Write("u.yrn", "\r");
+  second.UseSource("u.yrn");
+  ASSERT_TRUE(second.Init());
+  EXPECT_EQ(EndStrs, 30);
+  EXPECT_EQ(InternText("\x01f", WordKind), 30);
+  fillers(19);
+  EXPECT_EQ(InternText("\x02d", WordKind), 90);
+  EXPECT_EQ(InternText("h", WordKind), 93);  // not the number it had in the first run
+  EXPECT_EQ(InternText("\x03b", WordKind), 96);
+  second.Finish();
+}
+
 TEST_F(StringPoolTest, StatisticsCountDirectoryWordsAndPoolCells) {
   char text[8];
   for (int i = 0; i < 700; i++) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <new>
 #include <string>
 
 #include "runtime/driver.h"
@@ -208,6 +209,44 @@ TEST_F(Trees, TreeEqCases) {
       {shared, unshared, 1, "sharing does not matter"},
   };
   for (const auto& c : cases) EXPECT_EQ(TreeEq(c.a, c.b), c.equal) << c.what;
+}
+
+TEST_F(Trees, TreeEqComparesCellsAndRecordsFieldByField) {
+  auto list = [](int32_t key, int32_t value) {
+    Node* l = nullptr;
+    into(40, nullptr, MakeIntLeaf(1), &l);
+    open(l, &l);
+    into(key, l, MakeIntLeaf(value), &l);
+    return l;
+  };
+  auto record = [](int32_t number, int32_t second, int32_t value) {
+    NumberedRecord* r = new (NodeStorage(sizeof(NumberedRecord))) NumberedRecord{};
+    r->kind = KindRecord;
+    r->number = number;
+    r->second = second;
+    r->slot[5] = MakeIntLeaf(value);
+    return static_cast<Node*>(r);
+  };
+  const struct {
+    Node* a;
+    Node* b;
+    int equal;
+    const char* what;
+  } cases[] = {
+      {list(43, 2), list(43, 2), 1, "lists built alike"},
+      {list(43, 2), list(46, 2), 0, "keys differ"},
+      {list(43, 2), list(43, 3), 0, "values differ"},
+      {list(0, 2), list(43, 2), 0, "levels differ"},
+      {record(4, 1, 9), record(4, 1, 9), 1, "records built alike"},
+      {record(4, 1, 9), record(4, 2, 9), 0, "second words differ"},
+      {record(4, 1, 9), record(4, 1, 8), 0, "last slots differ"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TreeEq(c.a, c.b), c.equal) << c.what;
+    EXPECT_EQ(c.a->kind, c.b->kind == c.a->kind ? c.b->kind : c.a->kind);
+    EXPECT_LT(c.a->kind, 16) << c.what;
+    EXPECT_LT(c.b->kind, 16) << c.what;
+  }
 }
 
 TEST_F(Trees, TreeEqOnDistinctCyclicTwinsEndsAndRestoresKinds) {

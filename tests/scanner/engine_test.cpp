@@ -103,3 +103,21 @@ TEST(Engine, CtrlDBeforeTheFirstToken) {
 }
 
 }  // namespace
+
+namespace {
+
+// Words and strings beyond the string pool's room end the compile cleanly.
+TEST(Engine, TextsBeyondTheStringPoolEndTheCompile) {
+  std::string manyWords, longString = "x \"" + std::string(40000, 's') + "\"";
+  for (int i = 0; i < 4200; ++i) manyWords += "w" + std::to_string(i) + " ";
+  for (const std::string& source : {manyWords, longString}) {
+    scantest::ScannerRun run(source);
+    ASSERT_TRUE(run.Started());
+    EXPECT_FALSE(run.Run([] {
+      for (int i = 0; i < 5000 && CurTok != TokEnd; ++i) NextTok();
+    }));
+    EXPECT_NE(run.Trace().find("***String Oflo***"), std::string::npos);
+  }
+}
+
+}  // namespace
