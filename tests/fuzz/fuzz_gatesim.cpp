@@ -34,6 +34,26 @@ FILE* NullStream() {
   return sink;
 }
 
+// A template use line ("N *") repeats its template N + 1 times: a large N
+// makes millions of statements, which is slow rather than wrong.
+bool AsksForHugeTemplate(const std::string& text) {
+  size_t i = 0, n = text.size();
+  while (i < n) {
+    while (i < n && text[i] == ' ') i++;
+    uint64_t number = 0;
+    bool digits = false;
+    while (i < n && text[i] >= '0' && text[i] <= '9' && number < 100000000) {
+      number = number * 10 + static_cast<uint64_t>(text[i++] - '0');
+      digits = true;
+    }
+    bool star = false;
+    while (i < n && static_cast<unsigned char>(text[i]) >= 32 && static_cast<unsigned char>(text[i]) < 128) star |= text[i++] == '*';
+    if (digits && star && number >= 10000) return true;
+    i++;
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" [[noreturn]] void __real_exit(int status);
@@ -53,6 +73,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 65536) return 0;
   std::string text(reinterpret_cast<const char*>(data), size);
+  if (AsksForHugeTemplate(text)) return 0;
   ResetOutput();
   LogFile = nullptr;
   WindowStream = NullStream();
