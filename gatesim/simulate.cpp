@@ -3,6 +3,7 @@
 #include <charconv>
 #include <climits>
 
+#include "gatesim/compactnet.h"
 #include "gatesim/debug.h"
 #include "gatesim/netbuild.h"
 #include "gatesim/netindex.h"
@@ -19,6 +20,16 @@ int64_t Ru2 = 0;
 namespace {
 
 uint32_t randomState = 1;
+
+// The gate pass runs on the compact copy of the net (compactnet.h) unless it
+// writes a line per entry. compactCurrent: the copy holds the present state.
+bool compactActive = false;
+bool compactCurrent = false;
+
+// Value of the entry at q (q >= kFirstEntry) after this step's gate pass, and
+// before it.
+inline int EntryCurrent(int q) { return compactActive ? CompactCurrent(q) : NetList[q + EntCur]; }
+inline int EntryOld(int q) { return compactActive ? CompactOld(q) : NetList[q + EntOld]; }
 
 // Counters that run down step after step stop at the bottom instead of
 // wrapping around.
@@ -46,14 +57,14 @@ inline int GateInput(int q, int p) {
 int MemoryInput(int q) {
   if (q < 2) return q;
   if (q < kFirstEntry) return NetList[q + 1];
-  int old = NetList[q + EntOld];
-  return old == NetList[q + EntCur] ? old : kValueX;
+  int old = EntryOld(q);
+  return old == EntryCurrent(q) ? old : kValueX;
 }
 
 // The control input counts as 0 only when it was 0 in this step and the one before.
 int ControlInput(int q) {
   if (q < kFirstEntry) return MemoryInput(q);
-  return NetList[q + EntOld] | NetList[q + EntCur];
+  return EntryOld(q) | EntryCurrent(q);
 }
 
 bool IsMemoryBase(int b) { return b >= kFirstMemBase && b < Memory[0] && Memory[b] > 0; }
@@ -293,7 +304,11 @@ void Step() {
   NetList[PosTraced + 1] = TracedCount < 4 ? 1 : 0;
   CountDown(NxC);
   CountDown(TraPh);
-  GatePass();
+  if (compactActive) {
+    CompactGatePass();
+  } else {
+    GatePass();
+  }
   MemoryPass();
   if (TraPh > 0) return;
   if (Trate < 0) {
@@ -315,6 +330,8 @@ int RandomDraw() {
 void ResetRandom() { randomState = 1; }
 
 void ResetSimulator() {
+  CompactDrop();
+  compactActive = compactCurrent = false;
   XWord = -1;
   NxC = 0;
   TracedCount = 0;
@@ -330,7 +347,7 @@ bool CycleMode() { return Trate > ClockRate || Trate < 0; }
 
 int NetValue(int q) {
   if (q < 2) return q;
-  return NetList[q < kFirstEntry ? q + 1 : q + EntCur];
+  return q < kFirstEntry ? NetList[q + 1] : EntryCurrent(q);
 }
 
 void NewXWord() {
@@ -371,8 +388,18 @@ void Simulate() {
     return;
   }
   Ru2 = BatchLength();
+  // The compact copy runs the batch unless the gate pass is to be listed;
+  // NetList gets the values back at the end of every batch.
+  compactActive = !ShowGatePass() && (CompactReady() || CompactCompile());
+  if (!compactActive) compactCurrent = false;
+  if (compactActive && !compactCurrent) {
+    CompactLoad();
+    compactCurrent = true;
+  }
   for (;;) {
     if (Ru2 < 1) {
+      if (compactActive) CompactStore();
+      compactActive = false;
       OutLine("");
       FlushOut();
       if (DebugLevel > 0) DumpNet();
