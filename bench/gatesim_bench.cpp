@@ -7,13 +7,14 @@
 //
 //   gatesim_bench --gatesim PATH [--workdir DIR] [--sizes small,medium,large]
 //                 [--seconds S] [--verilator-timeout S] [--check-steps N]
-//                 [--no-icarus] [--no-verilator]
+//                 [--no-icarus] [--no-verilator] [--verilator-max-gates N]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +43,8 @@ struct Config {
   std::vector<std::string> sizes{"small", "medium", "large"};
   double seconds = 3.0;
   int verilatorTimeout = 900;
+  // Verilator needs far more than half an hour for the largest net.
+  int verilatorMaxGates = 20000;
   long long checkSteps = 2000;
   bool verilator = true;
   bool icarus = true;
@@ -89,7 +92,7 @@ RunResult Run(const std::vector<std::string>& argv, const std::string& in, const
     if (!in.empty() && !std::freopen(in.c_str(), "rb", stdin)) _exit(126);
     if (!out.empty() && !std::freopen(out.c_str(), "wb", stdout)) _exit(126);
     if (mergeStderr) dup2(1, 2);
-    if (timeout > 0) alarm(static_cast<unsigned>(timeout));
+    setpgid(0, 0);  // its own process group, so that a timeout ends its children too
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -99,7 +102,18 @@ RunResult Run(const std::vector<std::string>& argv, const std::string& in, const
   int status = 0;
   struct rusage usage;
   std::memset(&usage, 0, sizeof usage);
-  wait4(pid, &status, 0, &usage);
+  if (timeout > 0) {
+    while (wait4(pid, &status, WNOHANG, &usage) == 0) {
+      if (std::chrono::steady_clock::now() - start > std::chrono::seconds(timeout)) {
+        kill(-pid, SIGKILL);
+        wait4(pid, &status, 0, &usage);
+        break;
+      }
+      usleep(100000);
+    }
+  } else {
+    wait4(pid, &status, 0, &usage);
+  }
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result.maxRssKb = usage.ru_maxrss;
@@ -379,6 +393,11 @@ void BenchSize(const Config& cfg, const std::string& size) {
 
   // Verilator: two-state, so unknown values become 0 or 1.
   if (!cfg.verilator) return;
+  if (info.entries > cfg.verilatorMaxGates) {
+    Say("   verilator: not tried above " + std::to_string(cfg.verilatorMaxGates) +
+        " gates (--verilator-max-gates; its build takes too long)");
+    return;
+  }
   fs::path vdir = dir / "verilator";
   RunResult vb =
       timedBuild({"verilator", "--binary", "--timing", "-O3", "-Wno-fatal", "-Wno-lint", "-Wno-style", "-j", "4",
@@ -402,7 +421,8 @@ void BenchSize(const Config& cfg, const std::string& size) {
 
 int Usage() {
   std::cerr << "usage: gatesim_bench --gatesim PATH [--workdir DIR] [--sizes small,medium,large] [--seconds S]\n"
-               "                     [--verilator-timeout S] [--no-verilator] [--no-icarus] [--check-steps N]\n";
+               "                     [--verilator-timeout S] [--verilator-max-gates N] [--no-verilator] [--no-icarus]\n"
+               "                     [--check-steps N]\n";
   return 2;
 }
 
@@ -424,6 +444,8 @@ int main(int argc, char** argv) {
       cfg.workdir = val;
     else if (opt == "--seconds")
       cfg.seconds = std::atof(val.c_str());
+    else if (opt == "--verilator-max-gates")
+      cfg.verilatorMaxGates = std::atoi(val.c_str());
     else if (opt == "--verilator-timeout")
       cfg.verilatorTimeout = std::atoi(val.c_str());
     else if (opt == "--check-steps")
