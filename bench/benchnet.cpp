@@ -1,5 +1,7 @@
 #include "benchnet.h"
 
+#include "tests/differential/sim_tools.h"
+
 #include <algorithm>
 #include <sstream>
 #include <vector>
@@ -8,21 +10,7 @@ namespace benchnet {
 
 namespace {
 
-// splitmix64: one seed names one net for good.
-class Random {
- public:
-  explicit Random(uint64_t seed) : state_(seed) {}
-  uint64_t Next() {
-    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  int Below(int n) { return n <= 0 ? 0 : static_cast<int>(Next() % static_cast<uint64_t>(n)); }
-
- private:
-  uint64_t state_;
-};
+using simtools::Random;
 
 constexpr int kChipGates = 100;
 constexpr int kChipInputs = 4;

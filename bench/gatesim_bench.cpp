@@ -31,6 +31,7 @@
 #include "gatesim/netindex.h"
 #include "gatesim/output.h"
 #include "gatesim/symbols.h"
+#include "tests/differential/sim_tools.h"
 #include "verilog_net.h"
 
 namespace fs = std::filesystem;
@@ -50,17 +51,8 @@ struct Config {
   bool icarus = true;
 };
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
+using simtools::ReadFile;
+using simtools::WriteFile;
 
 // Writes text to path unless it holds it already (so that what was built
 // from it stays up to date).
@@ -238,83 +230,65 @@ void Say(const std::string& line) {
   report << line << "\n";
 }
 
-Timing TimeGatesim(const Config& cfg, const fs::path& dir, const benchnet::Shape& shape, const BuildInfo& info,
-                   fs::path& longestOutput) {
+// Times a simulation by difference: a run of `base` steps and a longer one (doubled
+// until the two differ by a good part of a second) give the time per step, which
+// excludes start-up and build; then one run of about `seconds` is measured the same
+// way. runSteps(steps, timed) runs that many steps; timed is true for the last run.
+template <class RunSteps>
+Timing TimeByDifference(double seconds, long long base, long long firstProbe, long long minSteps, long long entries,
+                        const char* failure, RunSteps runSteps) {
   Timing t;
-  fs::path nul = dir / "nul.bin";
-  WriteFile(nul, std::string(1, '\0'));
-  auto runSteps = [&](long long steps) {
-    fs::path net = dir / ("gatesim-" + std::to_string(steps) + ".txt");
-    fs::path out = dir / ("gatesim-" + std::to_string(steps) + ".out");
-    WriteFile(net, benchnet::NetlistText(shape, steps));
-    RunResult r = Run({cfg.gatesim, net.string()}, nul.string(), out.string());
-    longestOutput = out;
-    return r;
-  };
-  // The difference between a short run and a longer one is the simulation
-  // alone: the longer run is doubled until it takes a good part of a second.
-  const long long base = benchnet::kStepQuantum;
-  RunResult r0 = runSteps(base);
-  long long probe = 2 * base;
-  RunResult r1 = runSteps(probe);
+  RunResult r0 = runSteps(base, false);
+  long long probe = firstProbe;
+  RunResult r1 = runSteps(probe, false);
   while (r0.status == 0 && r1.status == 0 && r1.seconds - r0.seconds < 0.3 && probe < (1LL << 40)) {
     probe *= 2;
-    r1 = runSteps(probe);
+    r1 = runSteps(probe, false);
   }
   if (r0.status != 0 || r1.status != 0) {
-    t.note = "gatesim failed";
+    t.note = failure;
     return t;
   }
   double perStep = std::max(1e-9, (r1.seconds - r0.seconds) / static_cast<double>(probe - base));
-  long long steps = RoundSteps(cfg.seconds / perStep, base) + base;
-  RunResult r2 = runSteps(steps);
+  long long steps = std::max(minSteps, RoundSteps(seconds / perStep, base) + base);
+  RunResult r2 = runSteps(steps, true);
   if (r2.status != 0) {
-    t.note = "gatesim failed";
+    t.note = failure;
     return t;
   }
   t.ok = true;
   t.steps = steps;
   t.seconds = r2.seconds;
   t.maxRssKb = r2.maxRssKb;
-  t.rate =
-      static_cast<double>(info.entries) * static_cast<double>(steps - base) / std::max(1e-9, r2.seconds - r0.seconds);
+  t.rate = static_cast<double>(entries) * static_cast<double>(steps - base) / std::max(1e-9, r2.seconds - r0.seconds);
   return t;
+}
+
+Timing TimeGatesim(const Config& cfg, const fs::path& dir, const benchnet::Shape& shape, const BuildInfo& info,
+                   fs::path& longestOutput) {
+  fs::path nul = dir / "nul.bin";
+  WriteFile(nul, std::string(1, '\0'));
+  const long long base = benchnet::kStepQuantum;
+  return TimeByDifference(cfg.seconds, base, 2 * base, 0, info.entries, "gatesim failed",
+                          [&](long long steps, bool) {
+                            fs::path net = dir / ("gatesim-" + std::to_string(steps) + ".txt");
+                            fs::path out = dir / ("gatesim-" + std::to_string(steps) + ".out");
+                            WriteFile(net, benchnet::NetlistText(shape, steps));
+                            RunResult r = Run({cfg.gatesim, net.string()}, nul.string(), out.string());
+                            longestOutput = out;
+                            return r;
+                          });
 }
 
 Timing TimeVerilog(const Config& cfg, const std::vector<std::string>& runner, const BuildInfo& info, long long minSteps,
                    const fs::path& out) {
-  Timing t;
-  auto runSteps = [&](long long steps, const std::string& o) {
-    std::vector<std::string> argv = runner;
-    argv.push_back("+steps=" + std::to_string(steps));
-    return Run(argv, "", o);
-  };
   const long long base = 10;
-  RunResult r0 = runSteps(base, "/dev/null");
-  long long probe = 4 * base;
-  RunResult r1 = runSteps(probe, "/dev/null");
-  while (r0.status == 0 && r1.status == 0 && r1.seconds - r0.seconds < 0.3 && probe < (1LL << 40)) {
-    probe *= 2;
-    r1 = runSteps(probe, "/dev/null");
-  }
-  if (r0.status != 0 || r1.status != 0) {
-    t.note = "run failed";
-    return t;
-  }
-  double perStep = std::max(1e-9, (r1.seconds - r0.seconds) / static_cast<double>(probe - base));
-  long long steps = std::max(minSteps, RoundSteps(cfg.seconds / perStep, base) + base);
-  RunResult r2 = runSteps(steps, out.string());
-  if (r2.status != 0) {
-    t.note = "run failed";
-    return t;
-  }
-  t.ok = true;
-  t.steps = steps;
-  t.seconds = r2.seconds;
-  t.maxRssKb = r2.maxRssKb;
-  t.rate =
-      static_cast<double>(info.entries) * static_cast<double>(steps - base) / std::max(1e-9, r2.seconds - r0.seconds);
-  return t;
+  return TimeByDifference(cfg.seconds, base, 4 * base, minSteps, info.entries, "run failed",
+                          [&](long long steps, bool timed) {
+                            std::vector<std::string> argv = runner;
+                            argv.push_back("+steps=" + std::to_string(steps));
+                            return Run(argv, "", timed ? out.string() : "/dev/null");
+                          });
 }
 
 std::string Mega(double rate) { return Fixed(rate / 1e6, 1) + " M/s"; }

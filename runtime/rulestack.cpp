@@ -2,11 +2,17 @@
 #include "runtime/rulestack.h"
 
 #include "runtime/fatal.h"
+#include "runtime/trace.h"
 
 int32_t KivStack[KivCapacity];
 int32_t KivDepth = 0;
 int32_t KivHighWater = 0;
 int32_t TokensTaken = 0;
+
+namespace {
+// The stack's own trace, written only at the deepest trace levels.
+constexpr int32_t KivTraceLevel = 8;
+}  // namespace
 
 void ResetKivStack() {
   KivDepth = 0;
@@ -19,10 +25,24 @@ void KivPush(int32_t v) {
   KivStack[KivDepth] = v;
   KivDepth += 1;
   if (KivDepth > KivHighWater) KivHighWater = KivDepth;
+  if (TraceLevel >= KivTraceLevel) {
+    // " depth#", then every entry from the bottom up to the new one, then ".".
+    TraceIntSp(KivDepth - 1);
+    TraceCh('#');
+    for (int32_t i = 0; i < KivDepth; i++) TraceIntSp(KivStack[i]);
+    TraceCh('.');
+    TraceNewline();
+  }
 }
 
 int32_t KivPop() {
   if (KivDepth <= 0 || KivDepth > KivCapacity) Fatal(" KivStack underflow error");
   KivDepth -= 1;
-  return KivStack[KivDepth];
+  int32_t v = KivStack[KivDepth];
+  if (TraceLevel >= KivTraceLevel) {
+    TraceCh('^');
+    TraceInt(v);
+    PutStr(TraceStream, ". ");
+  }
+  return v;
 }

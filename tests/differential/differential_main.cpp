@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "netgen.h"
+#include "sim_tools.h"
 
 namespace fs = std::filesystem;
 
@@ -28,17 +29,8 @@ struct Config {
   std::string workdir;
 };
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
+using simtools::ReadFile;
+using simtools::WriteFile;
 
 std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
 

@@ -1,28 +1,14 @@
 #include "netgen.h"
 
+#include "sim_tools.h"
+
 #include <sstream>
 
 namespace netgen {
 
 namespace {
 
-// splitmix64: a small, fixed random source so a seed names one net for good.
-class Random {
- public:
-  explicit Random(uint64_t seed) : state_(seed) {}
-  uint64_t Next() {
-    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  int Below(int n) { return n <= 0 ? 0 : static_cast<int>(Next() % static_cast<uint64_t>(n)); }
-  int Between(int lo, int hi) { return lo + Below(hi - lo + 1); }
-  bool Chance(int percent) { return Below(100) < percent; }
-
- private:
-  uint64_t state_;
-};
+using simtools::Random;
 
 // Spellings of the fixed nets; the netlist names are case-insensitive.
 const char* const kFixedNames[][2] = {

@@ -51,4 +51,18 @@ TEST_F(RuleStack, InitRuntimeEmptiesTheStack) {
   EXPECT_EQ(TokensTaken, 0);
 }
 
+TEST_F(RuleStack, TracesItsPushesAndPopsOnlyAtTheDeepestLevels) {
+  auto pushTwoPopOne = [] {
+    KivPush(5);
+    KivPush(-2);
+    KivPop();
+  };
+  Section(7, pushTwoPopOne);
+  Section(8, pushTwoPopOne);
+  std::vector<std::string> traced = Sections();
+  ASSERT_EQ(traced.size(), 2u);
+  EXPECT_EQ(traced[0], "");
+  EXPECT_EQ(traced[1], " 1# 5 5.\n 2# 5 5 -2.\n^-2. ");
+}
+
 }  // namespace

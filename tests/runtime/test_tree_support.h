@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "runtime/driver.h"
 #include "runtime/fatal.h"
 #include "runtime/trace.h"
+#include "runtime/tree.h"
 #include "tests/support/scratch_run.h"
 
 namespace rtlibtest {
@@ -90,5 +92,15 @@ class LibRun : public ::testing::Test {
 
   testsupport::ScratchRun run_;
 };
+
+// A tree node with the given functor, slot 0 and children (at most eight).
+inline Node* Tree(int32_t functor, Node* slot0, std::initializer_list<Node*> kids) {
+  Node* c[8] = {};
+  int32_t n = 0;
+  for (Node* k : kids) {
+    if (n < 8) c[n++] = k;
+  }
+  return Build(functor, slot0, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], n);
+}
 
 }  // namespace rtlibtest

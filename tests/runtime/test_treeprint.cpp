@@ -22,12 +22,7 @@ constexpr int32_t Cn = FunctorCode("cn");
 constexpr int32_t Ty = FunctorCode("ty");
 constexpr int32_t Rn = FunctorCode("rn");
 
-Node* Tree(int32_t functor, Node* slot0, std::initializer_list<Node*> kids) {
-  Node* c[8] = {};
-  int32_t n = 0;
-  for (Node* k : kids) c[n++] = k;
-  return Build(functor, slot0, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], n);
-}
+using rtlibtest::Tree;
 
 // A leaf of a kind that the compiler never makes.
 Node* RawLeaf(int32_t kind, int32_t value) {
