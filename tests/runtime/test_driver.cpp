@@ -137,9 +137,7 @@ TEST(FinishRuntime, VerdictComesFromTheStartRule) {
 
 TEST(FinishRuntime, PreMortemWhileTracing) {
   ScratchRun run;
-  run.Write("p.yrn", "");
-  run.UseSource("p.yrn");
-  ASSERT_TRUE(run.Init());
+  ASSERT_TRUE(run.Start("p.yrn", ""));
   SetFixedTick(0);
   TraceLevel = 1;
   CompileSucceeded = 1;
@@ -153,9 +151,7 @@ TEST(FinishRuntime, PreMortemWhileTracing) {
 
 TEST(FinishRuntime, RunawayTraceInsideTheFinish) {
   ScratchRun run;
-  run.Write("p.yrn", "");
-  run.UseSource("p.yrn");
-  ASSERT_TRUE(run.Init());
+  ASSERT_TRUE(run.Start("p.yrn", ""));
   SetFixedTick(0);
   CompileSucceeded = 1;
   TracePrint("Success");
@@ -202,9 +198,7 @@ TEST(AllocImage, CreatesReplacesAndFrees) {
 
 TEST(CompileRun, SecondReadingOfAVanishedSource) {
   ScratchRun run;
-  run.Write("p.yrn", "x");
-  run.UseSource("p.yrn");
-  ASSERT_TRUE(run.Init());
+  ASSERT_TRUE(run.Start("p.yrn", "x"));
   SetFixedTick(0);
   std::filesystem::remove(run.Dir() / "p.yrn");
   ConsoleCapture capture;
@@ -218,9 +212,7 @@ TEST(CompileRun, SecondReadingOfAVanishedSource) {
 
 TEST(StartRule, RereadsTheSourceFromItsStart) {
   ScratchRun run;
-  run.Write("p.yrn", "ab cd");
-  run.UseSource("p.yrn");
-  ASSERT_TRUE(run.Init());
+  ASSERT_TRUE(run.Start("p.yrn", "ab cd"));
   EXPECT_EQ(StreamPeek(StreamInput), 'a');
   PendingByte[StreamInput] = 0;
   EXPECT_EQ(StreamPeek(StreamInput), 'b');

@@ -123,9 +123,7 @@ TEST(ExitFile, ReplacesAnOldFileAndSkipsWhenItCannot) {
 
 TEST(Fatal, OrderOfEffects) {
   ScratchRun run;
-  run.Write("f.yrn", "class X {}\r\n");
-  run.UseSource("f.yrn");
-  ASSERT_TRUE(run.Init());
+  ASSERT_TRUE(run.Start("f.yrn", "class X {}\r\n"));
   SetFixedTick(1600);
   OutStr("Text Floppy Disk Image");
   ConsoleCapture capture;
@@ -151,9 +149,7 @@ TEST(Fatal, OrderOfEffects) {
 
 TEST(Fatal, WhileTracing) {
   ScratchRun run;
-  run.Write("f.yrn", "");
-  run.UseSource("f.yrn");
-  ASSERT_TRUE(run.Init());
+  ASSERT_TRUE(run.Start("f.yrn", ""));
   SetFixedTick(0);
   TraceLevel = 2;
   TracePrint("+Rule");
@@ -173,9 +169,7 @@ TEST(Fatal, ReplayShowsTheLast1023Characters) {
   };
   for (Case c : {Case{10}, Case{5000}, Case{1010}}) {
     ScratchRun run;
-    run.Write("f.yrn", "");
-    run.UseSource("f.yrn");
-    ASSERT_TRUE(run.Init());
+    ASSERT_TRUE(run.Start("f.yrn", ""));
     SetFixedTick(0);
     std::string all;
     for (int i = 0; i < c.logged; i++) {

@@ -207,9 +207,7 @@ TEST_F(StringPoolTest, ASecondRunInOneProcessStartsWithEmptyChains) {
   run_.Finish();
 
   testsupport::ScratchRun second;
-  second.Write("u.yrn", "\r");
-  second.UseSource("u.yrn");
-  ASSERT_TRUE(second.Init());
+  ASSERT_TRUE(second.Start("u.yrn", "\r"));
   EXPECT_EQ(EndStrs, 30);
   EXPECT_EQ(InternText("\x01f", WordKind), 30);
   fillers(19);

@@ -135,9 +135,7 @@ TEST(TraceFolding, CloseMarkPastColumn80EndsTheLine) {
 
 TEST(TraceFolding, RunawayLimit) {
   ScratchRun run;
-  run.Write("t.yrn", "");
-  run.UseSource("t.yrn");
-  ASSERT_TRUE(run.Init());
+  ASSERT_TRUE(run.Start("t.yrn", ""));
   TraceCharCount = TraceCharLimit - 1;
   CheckpointCount = 500;
   ConsoleCapture capture;
@@ -154,9 +152,7 @@ TEST(TraceFolding, RunawayLimit) {
 
 TEST(ProgressEcho, PacedByTheTick) {
   ScratchRun run;
-  run.Write("t.yrn", "");
-  run.UseSource("t.yrn");
-  ASSERT_TRUE(run.Init());
+  ASSERT_TRUE(run.Start("t.yrn", ""));
   ConsoleCapture capture;
   SetFixedTick(16 * 1000);
   TracePrint("first");
@@ -182,9 +178,7 @@ TEST(ProgressEcho, NotWhileTheTraceGoesToTheConsole) {
 
 TEST(ProgressEcho, ZeroTickNeverEchoes) {
   ScratchRun run;
-  run.Write("t.yrn", "");
-  run.UseSource("t.yrn");
-  ASSERT_TRUE(run.Init());
+  ASSERT_TRUE(run.Start("t.yrn", ""));
   SetFixedTick(15);
   ConsoleCapture capture;
   TracePrint("quiet");

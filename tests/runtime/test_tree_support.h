@@ -22,9 +22,7 @@ constexpr char SectionEnd[] = "\x02";
 class LibRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    run_.Write("t.yrn", "\r");
-    run_.UseSource("t.yrn");
-    ASSERT_TRUE(run_.Init());
+    ASSERT_TRUE(run_.Start("t.yrn", "\r"));
   }
 
   // Runs f at the given trace level as a section of its own, which begins on a fresh trace

@@ -133,6 +133,13 @@ class ScratchRun {
     return Run([] { InitRuntime(); });
   }
 
+  // Writes the source file, makes it the source and starts the run.
+  bool Start(const std::string& name, const std::string& bytes) {
+    Write(name, bytes);
+    UseSource(name);
+    return Init();
+  }
+
   // FinishRuntime as main calls it; a fatal error inside it is caught.
   void Finish() {
     Run([] { FinishRuntime(); });
