@@ -1,10 +1,8 @@
 // The run lifecycle: start, the compile, the finish with its statistics, the code image.
 #include "runtime/driver.h"
 
-#include <cstdio>
 #include <cstdlib>
 
-#include "parser/start_rule.h"
 #include "runtime/fatal.h"
 #include "runtime/rulestack.h"
 #include "runtime/sets.h"
@@ -13,7 +11,6 @@
 #include "runtime/trace.h"
 #include "runtime/treeprint.h"
 #include "runtime/writers.h"
-#include "scanner/scanner.h"
 
 int RunFinished = 0;
 int32_t NodeCount = 0;
@@ -114,28 +111,4 @@ int AllocImage(int32_t n) {
   if (ImageMemory == nullptr) return 0;
   ImageSize = n;
   return 1;
-}
-
-int CompileRun(const char* sourceName) {
-  int status = ExitFailed;
-  try {
-    try {
-      if (sourceName != nullptr) SetSourceName(sourceName);
-      if (InitRuntime() != 0) {
-        InitScanner();
-        int ok = YRNang();
-        CompileSucceeded = ok != 0;
-        TracePrint(ok != 0 ? "Success" : "Failed");
-        if (ok != 0) status = ExitSuccess;
-      }
-    } catch (const AbortRun& abort) {
-      status = abort.status;
-    }
-    FinishRuntime();
-  } catch (const AbortRun& abort) {
-    // A fatal error inside the finish (a runaway trace) ends the run as failed.
-    status = abort.status;
-  }
-  std::fflush(stdout);
-  return status;
 }

@@ -15,8 +15,3 @@ int InitRuntime();
 void FinishRuntime();
 void PrintStats();
 int AllocImage(int32_t n);
-
-// One whole run: the source name (or null to ask for one), the start of the run-time
-// library and the scanner, the start rule, the verdict and the finish.
-// Returns the process exit status (ExitSuccess, ExitFailed or ExitCantOpen).
-int CompileRun(const char* sourceName);

@@ -29,6 +29,7 @@
 #include "runtime/driver.h"
 #include "runtime/fatal.h"
 #include "runtime/streams.h"
+#include "yrnc/run.h"
 
 namespace testsupport {
 

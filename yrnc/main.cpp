@@ -3,9 +3,9 @@
 
 #include <cstdio>
 
-#include "runtime/driver.h"
 #include "runtime/fatal.h"
 #include "runtime/platform.h"
+#include "yrnc/run.h"
 
 namespace {
 

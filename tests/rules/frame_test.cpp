@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "parser/frame.h"
+#include "rules/frame.h"
 #include "runtime/rulestack.h"
 #include "runtime/strings.h"
 #include "runtime/symlist.h"

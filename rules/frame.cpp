@@ -1,5 +1,5 @@
 // The rule frame: entry and exit trace lines, groups on the rule stack, the reporter.
-#include "parser/frame.h"
+#include "rules/frame.h"
 
 #include <string>
 

@@ -39,7 +39,7 @@
 #include <memory>
 #include <type_traits>
 
-#include "parser/terminals.h"
+#include "rules/terminals.h"
 #include "runtime/rulestack.h"
 #include "scanner/scanner.h"
 

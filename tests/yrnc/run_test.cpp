@@ -1,0 +1,137 @@
+// Whole runs as the program makes them: files, names, the start rule and its second reading.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "parser/start_rule.h"
+#include "runtime/driver.h"
+#include "runtime/fatal.h"
+#include "runtime/platform.h"
+#include "runtime/rulestack.h"
+#include "runtime/sets.h"
+#include "runtime/streams.h"
+#include "runtime/strings.h"
+#include "runtime/trace.h"
+#include "runtime/writers.h"
+#include "scanner/scanner.h"
+#include "tests/support/scratch_run.h"
+#include "yrnc/run.h"
+
+using testsupport::ConsoleCapture;
+using testsupport::ScratchRun;
+
+namespace {
+const std::string Stats = "0 trees, Strs==0/12K, Chrs==0/31K\n  Sets==0/80K, Stk==0/16K, Trn==0\n";
+const std::string FileStats =
+    "0 trees, Strs==0/12K, Chrs==0/31K\r\n  Sets==0/80K, Stk==0/16K, Trn==0\r\n";
+}  // namespace
+
+TEST(CompileRun, SuccessfulRun) {
+  ScratchRun run;
+  run.Write("p.yrn", "void main() {}\r\n");
+  SetFixedTick(1600);
+  auto result = run.Compile("p.yrn");
+  EXPECT_EQ(result.status, ExitSuccess);
+  EXPECT_EQ(result.console, "Success\nSuccess\n" + Stats);
+  EXPECT_EQ(run.Read("KIVexit.txt"), "0\r\n");
+  EXPECT_EQ(run.Read("KIVdbg.txt"), "Success\r\n\r\n" + FileStats);
+  EXPECT_TRUE(run.Exists("p.ftx"));
+  EXPECT_EQ(run.Read("p.yrn"), "void main() {}\r\n");
+  EXPECT_LT(StreamCounter[StreamInput], 0);
+  EXPECT_LT(StreamCounter[StreamOutput], 0);
+  EXPECT_LT(StreamCounter[StreamDebug], 0);
+}
+
+TEST(CompileRun, FilesThatCannotBeOpened) {
+  struct Case {
+    const char* what;
+    const char* source;
+    const char* dir;        // a directory made before the run, or null
+    const char* reported;   // the name in the message
+    bool outputCreated;
+  };
+  const std::vector<Case> cases = {
+      {"missing source", "missing.yrn", nullptr, "missing.yrn", false},
+      {"source is a directory", "d.yrn", "d.yrn", "d.yrn", false},
+      {"output is a directory", "p.yrn", "p.ftx", "p.ftx", false},
+      {"trace file is a directory", "p.yrn", "KIVdbg.txt", "KIVdbg.txt", true},
+      {"source named like the output", "KIVout.txt", nullptr, "KIVout.txt", false},
+      {"source named like the trace", "KIVdbg.txt", nullptr, "KIVdbg.txt", false},
+      {"source named like the exit file", "KIVexit.txt", nullptr, "KIVexit.txt", false},
+  };
+  for (const Case& c : cases) {
+    ScratchRun run;
+    const std::string source = "void main() {}\r\n";
+    if (c.dir != nullptr) std::filesystem::create_directory(run.Dir() / c.dir);
+    if (std::string(c.source) != "missing.yrn" && (c.dir == nullptr || std::string(c.dir) != c.source)) {
+      run.Write(c.source, source);
+    }
+    auto result = run.Compile(c.source);
+    EXPECT_EQ(result.status, ExitCantOpen) << c.what;
+    EXPECT_EQ(result.console, std::string("Error: Can't open ") + c.reported + "\n\n" + Stats) << c.what;
+    EXPECT_EQ(run.Exists("p.ftx") && !std::filesystem::is_directory(run.Dir() / "p.ftx"),
+              c.outputCreated) << c.what;
+    if (c.outputCreated) {
+      EXPECT_EQ(run.Read("p.ftx"), "") << c.what;
+    }
+    EXPECT_FALSE(run.Exists("KIVexit.txt") && std::string(c.source) != "KIVexit.txt") << c.what;
+    if (c.dir == nullptr && std::string(c.source) != "missing.yrn") {
+      EXPECT_EQ(run.Read(c.source), source) << c.what;
+    }
+    if (std::string(c.source) != "KIVdbg.txt" && (c.dir == nullptr || std::string(c.dir) != "KIVdbg.txt")) {
+      EXPECT_FALSE(run.Exists("KIVdbg.txt")) << c.what;
+    }
+  }
+}
+
+TEST(CompileRun, OverlongSourceName) {
+  ScratchRun run;
+  const std::string name = std::string(FileNameCapacity, 'a') + ".yrn";
+  ConsoleCapture capture;
+  EXPECT_EQ(CompileRun(name.c_str()), ExitCantOpen);
+  EXPECT_EQ(capture.Take(), "Error: Can't open " + name + "\n\n" + Stats);
+}
+
+TEST(CompileRun, NameWithoutExtensionIsTheSource) {
+  ScratchRun run;
+  run.Write("prog", "x");
+  run.Write("KIVin.txt", "y");
+  SetFixedTick(0);
+  ConsoleCapture capture;
+  EXPECT_EQ(CompileRun("prog"), ExitSuccess);
+  capture.Take();
+  EXPECT_TRUE(run.Exists("KIVout.txt"));
+  EXPECT_EQ(run.Read("prog"), "x");
+}
+
+TEST(CompileRun, SecondReadingOfAVanishedSource) {
+  ScratchRun run;
+  ASSERT_TRUE(run.Start("p.yrn", "x"));
+  SetFixedTick(0);
+  std::filesystem::remove(run.Dir() / "p.yrn");
+  ConsoleCapture capture;
+  EXPECT_FALSE(run.Run([] { YRNang(); }));
+  EXPECT_EQ(run.LastAbort().status, ExitCantOpen);
+  run.Finish();
+  EXPECT_EQ(capture.Take(), "Error: Can't open p.yrn\nFailed\n" + Stats);
+  EXPECT_EQ(run.Read("KIVdbg.txt"), "\r\n\r\n" + FileStats);
+  EXPECT_FALSE(run.Exists("KIVexit.txt"));
+}
+
+TEST(StartRule, RereadsTheSourceFromItsStart) {
+  ScratchRun run;
+  ASSERT_TRUE(run.Start("p.yrn", "ab cd"));
+  EXPECT_EQ(StreamPeek(StreamInput), 'a');
+  PendingByte[StreamInput] = 0;
+  EXPECT_EQ(StreamPeek(StreamInput), 'b');
+  InitScanner();  // reads on from "b"
+  LineNo = 7;
+  EXPECT_EQ(YRNang(), 1);
+  // The scanner restarted on the reopened source: the first word again, on line 1,
+  // with "a", "b" and the blank after them taken from a fresh read budget.
+  EXPECT_EQ(CurTok, TokWord);
+  EXPECT_STREQ(StringText(IdStr), "ab");
+  EXPECT_EQ(LineNo, 1);
+  EXPECT_EQ(StreamCounter[StreamInput], ReadBudget - 3);
+}
