@@ -1,7 +1,6 @@
 // Start rule stand-in until the parser rules land: restarts the scanner on the
 // source from its beginning and reports success.
-#include "parser/start_rule.h"
-
+#include "parser/parser.h"
 #include "scanner/scanner.h"
 
 int YRNang() {

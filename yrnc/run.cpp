@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "parser/start_rule.h"
+#include "parser/parser.h"
 #include "runtime/driver.h"
 #include "runtime/fatal.h"
 #include "runtime/streams.h"

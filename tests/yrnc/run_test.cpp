@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "parser/start_rule.h"
+#include "parser/parser.h"
 #include "runtime/driver.h"
 #include "runtime/fatal.h"
 #include "runtime/platform.h"

@@ -1,4 +1,0 @@
-// The start rule: drives one whole compile.
-#pragma once
-
-int YRNang();
