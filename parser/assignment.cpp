@@ -9,8 +9,6 @@
 
 namespace {
 
-using namespace parsetree;
-
 constexpr int32_t kVr = FunctorCode("vr");
 constexpr int32_t kAx = FunctorCode("ax");
 constexpr int32_t kAs = FunctorCode("as");
@@ -42,44 +40,34 @@ int AssignStmtErr(int32_t err) { return ReportMessage(kAssignStmtMessages, err);
 //
 // pm(): the value is already counted (null, or a call's result): release the old reference
 // only. pt(): count the new reference and release the old one.
-int AssignStmt(int32_t flag, Node* desig, Node* type, Node* env, Node* code, Node* loc,
-               Node** stmt, int32_t* lo, int32_t* hi) {
+int AssignStmt(int32_t flag, Node* desig, Node* type, Node* env, Node* code, Node* loc, Node** stmt,
+               int32_t* lo, int32_t* hi) {
   Rule r("AssignStmt", AssignStmtErr, BoolArg(flag), TreeArg(desig), TreeArg(type), EnvArg(env),
          TreeArg(code), TreeArg(loc));
-  const bool ok = r.Choice([&] { return desig == nullptr; },
-                           [&] {
-                             Node* value = nullptr;
-                             Node* valueType = nullptr;
-                             int32_t valueSize = 0;
-                             int32_t targetSize = 0;
-                             int32_t isRef = 0;
-                             auto assign = [&](Node* place, int32_t mark) {
-                               return Do([&] {
-                                 *stmt = Make(kAs, type,
-                                              {code, place, value,
-                                               mark != 0 ? Make(mark, nullptr) : nullptr});
-                               });
-                             };
-                             return r.Arm(1) &&
-                                    r.MarkedChoice([&] { return Is(desig, kVr); },
-                                                   [&] { return Is(desig, kAx); }) &&
-                                    r.Arm(2) && Tok("=") && r.Arm(3) &&
-                                    Expression(env, &value, &valueType, lo, hi) && r.Arm(4) &&
-                                    Assignable(env, type, valueType) &&
-                                    TypeSize(&valueSize, valueType) &&
-                                    IsPointer(type, &targetSize, &isRef) && r.Arm(5) &&
-                                    valueSize < 3 &&
-                                    r.MarkedChoice(
-                                        [&] {
-                                          return targetSize == 1 &&
-                                                 assign(Make(kBt, nullptr, {loc}), 0);
-                                        },
-                                        [&] {
-                                          return isRef == 1 && WrapAdd(*lo, *hi) == 0 &&
-                                                 assign(loc, kPm);
-                                        },
-                                        [&] { return isRef == 1 && assign(loc, kPt); },
-                                        [&] { return assign(loc, 0); });
-                           });
+  const bool ok = r.Choice(
+      [&] { return desig == nullptr; },
+      [&] {
+        Node* value = nullptr;
+        Node* valueType = nullptr;
+        int32_t valueSize = 0;
+        int32_t targetSize = 0;
+        int32_t isRef = 0;
+        auto assign = [&](Node* place, int32_t mark) {
+          return Do([&] {
+            *stmt = MakeNode(kAs, type, code, place, value,
+                             mark != 0 ? MakeNode(mark, nullptr) : nullptr);
+          });
+        };
+        return r.Arm(1) &&
+               r.MarkedChoice([&] { return IsNode(desig, kVr); },
+                              [&] { return IsNode(desig, kAx); }) &&
+               r.Arm(2) && Tok("=") && r.Arm(3) && Expression(env, &value, &valueType, lo, hi) &&
+               r.Arm(4) && Assignable(env, type, valueType) && TypeSize(&valueSize, valueType) &&
+               IsPointer(type, &targetSize, &isRef) && r.Arm(5) && valueSize < 3 &&
+               r.MarkedChoice(
+                   [&] { return targetSize == 1 && assign(MakeNode(kBt, nullptr, loc), 0); },
+                   [&] { return isRef == 1 && WrapAdd(*lo, *hi) == 0 && assign(loc, kPm); },
+                   [&] { return isRef == 1 && assign(loc, kPt); }, [&] { return assign(loc, 0); });
+      });
   return r.Exit(ok, TreeArg(stmt), IntArg(lo), IntArg(hi));
 }

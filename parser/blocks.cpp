@@ -11,8 +11,6 @@
 
 namespace {
 
-using namespace parsetree;
-
 constexpr int32_t kNn = FunctorCode("nn");
 constexpr int32_t kNo = FunctorCode("no");
 
@@ -42,7 +40,8 @@ int StatmentErr(int32_t err) { return ReportMessage(kStatmentMessages, err); }
 // Blocks(in method, in env, in reach, in code; out block, out reachOut, out envOut) =
 //   "{" envOut:=env statements:=- decls:=- reachOut:=reach allowed:=(method != -) line:=LineNo
 //   { QualIdent(1, envOut; name, item, access, spare, mods)
-//       ( TypeSize(size; item) !1 allowed VarDecln(method, 0, mods, item, envOut, decls; decls, list)
+//       ( TypeSize(size; item) !1 allowed VarDecln(method, 0, mods, item, envOut, decls; decls,
+//       list)
 //         !2 ";" envOut:=list WatchTree(list, 8)
 //       | !3 mods = 0 allowed:=0 !4 Statment(item, envOut, reachOut, statements, access;
 //                                            statements, reachOut) )
@@ -119,15 +118,17 @@ int Blocks(Node* method, Node* env, int32_t reachable, Node* code, Node** stmt,
             });
       }) &&
       CopyOver(*blockEnv, 9, code, &declarationCode, &lineNode, declarations) && Do([&] {
-        *stmt = Numbered(kNn, LineNo, {Make(kNo, nullptr, {declarationCode, statements})});
+        *stmt =
+            MakeNode(kNn, MakeIntLeaf(LineNo), MakeNode(kNo, nullptr, declarationCode, statements));
       }) &&
-      r.Option([&] { return lineNode != nullptr && Decorate(firstLine, lineNode); }) &&
-      r.Arm(5) && Tok("}");
+      r.Option([&] { return lineNode != nullptr && Decorate(firstLine, lineNode); }) && r.Arm(5) &&
+      Tok("}");
   return r.Exit(ok, TreeArg(stmt), BoolArg(endReachable), EnvArg(blockEnv));
 }
 
 // Statment(in entry, in env, in reach, in code, in access; out stmt, out reachOut) =
-//     "?" TraceLevel:=2 (A4 and the chain into the trace) Statment(entry, env, reach, code, access; ..)
+//     "?" TraceLevel:=2 (A4 and the chain into the trace) Statment(entry, env, reach, code, access;
+//     ..)
 //   | "!" TraceLevel:=0 Statment(entry, env, reach, code, access; stmt, reachOut)
 //   | entry = - line:=LineNo code':=nn{line}(code)
 //       ( KeyWdStmt(env, reach, code'; stmt, reachOut)
@@ -159,7 +160,8 @@ int Statment(Node* item, Node* env, int32_t reachable, Node* code, Node* itemLoc
       },
       [&] {
         Node* recorded = nullptr;
-        return item == nullptr && Do([&] { recorded = Numbered(kNn, LineNo, {code}); }) &&
+        return item == nullptr &&
+               Do([&] { recorded = MakeNode(kNn, MakeIntLeaf(LineNo), code); }) &&
                r.MarkedChoice(
                    [&] { return KeyWdStmt(env, reachable, recorded, stmt, endReachable) != 0; },
                    [&] {
@@ -181,8 +183,10 @@ int Statment(Node* item, Node* env, int32_t reachable, Node* code, Node* itemLoc
         int32_t lo = 0;
         int32_t hi = 0;
         return r.MarkedChoice(
-                   [&] { return Is(code, kNn) && Do([&] { recorded = code; }); },
-                   [&] { return Do([&] { recorded = Numbered(kNn, LineNo, {code}); }); }) &&
+                   [&] { return IsNode(code, kNn) && Do([&] { recorded = code; }); },
+                   [&] {
+                     return Do([&] { recorded = MakeNode(kNn, MakeIntLeaf(LineNo), code); });
+                   }) &&
                LeftOrCall(item, env, recorded, itemLoc, &loc, &tree, &type, &isCall, &lo, &hi) &&
                r.MarkedChoice(
                    [&] {

@@ -10,8 +10,6 @@
 
 namespace {
 
-using namespace parsetree;
-
 constexpr int32_t kIf = FunctorCode("if");
 constexpr int32_t kWh = FunctorCode("wh");
 constexpr int32_t kLp = FunctorCode("lp");
@@ -58,12 +56,16 @@ int32_t LoopEndReachable(int32_t reachable, int32_t lo, int32_t hi, int32_t brok
 }  // namespace
 
 // KeyWdStmt(in env, in reach, in code; out stmt, out reachOut) =
-//     "if" ParExpn(env; cond, ct, lo, hi) !1 IsBool(env, ct) Statment(-, env, reach, -, -; then, e1)
+//     "if" ParExpn(env; cond, ct, lo, hi) !1 IsBool(env, ct) Statment(-, env, reach, -, -; then,
+//     e1)
 //       [ "else" Statment(-, env, reach, -, -; else, e2) ]
 //       stmt:=if(code, cond, then, else) reachOut:=e1 or e2
-//   | "while" ParExpn(..) !2 IsBool W:=wh(code, -) Breakable(W, 0; ctx) Statment(-, env, 1, -, -; body, e)
-//       ( lo = 1 loop:=body | loop:=if(-, cond, body, ex{W}()) ) InsertStuff(loop, W) Breakable(-, 0; broke)
-//   | "do" L:=lp(code, -) Breakable(L, 0; ctx) Statment(-, env, 1, -, -; body, e) "while" ParExpn(..)
+//   | "while" ParExpn(..) !2 IsBool W:=wh(code, -) Breakable(W, 0; ctx) Statment(-, env, 1, -, -;
+//   body, e)
+//       ( lo = 1 loop:=body | loop:=if(-, cond, body, ex{W}()) ) InsertStuff(loop, W) Breakable(-,
+//       0; broke)
+//   | "do" L:=lp(code, -) Breakable(L, 0; ctx) Statment(-, env, 1, -, -; body, e) "while"
+//   ParExpn(..)
 //       !3 IsBool !4 ";" InsertStuff(if(body, cond, nx{L}(), ex{L}()), L) Breakable(-, 0; broke)
 //   | "switch" ParExpn(env; sel, st, lo, hi) S:=sw{st}(code, sel, -, -) Breakable(S, 0; ctx)
 //       !5 IsScalar(st) !6 "{" { SwitchBlockGroup(env, st, groups; groups) } !7 "}"
@@ -72,7 +74,8 @@ int32_t LoopEndReachable(int32_t reachable, int32_t lo, int32_t hi, int32_t brok
 //   | "continue" reachOut:=0 !10 IsLoop(L; ctx) stmt:=nx{L}(code) !11 ";"
 //   | "return" From(-3, env; F) F = fn(.., xf{n}(result, ..), ..)
 //       ( ";" !12 result == void value:=- mark:=-
-//       | !13 Expression(env; value, vt, lo, hi) !14 Assignable(env, result, vt) IsPointer(vt; s, isRef)
+//       | !13 Expression(env; value, vt, lo, hi) !14 Assignable(env, result, vt) IsPointer(vt; s,
+//       isRef)
 //         ( isRef and lo + hi != 0 mark:=pt() | mark:=- ) !15 ";" )
 //       stmt:=rt{F}(code, value, of{-2n}(-), mark) reachOut:=0
 //   | Blocks(-, env, reach, code; stmt, reachOut, blockEnv)
@@ -103,7 +106,7 @@ int KeyWdStmt(Node* env, int32_t reachable, Node* code, Node** stmt, int32_t* en
                         Statment(nullptr, env, reachable, nullptr, nullptr, &elsePart, &elseEnd);
                }) &&
                Do([&] {
-                 *stmt = Make(kIf, nullptr, {code, cond, thenPart, elsePart});
+                 *stmt = MakeNode(kIf, nullptr, code, cond, thenPart, elsePart);
                  *endReachable = thenEnd != 0 || elseEnd != 0 ? 1 : 0;
                });
       },
@@ -122,7 +125,7 @@ int KeyWdStmt(Node* env, int32_t reachable, Node* code, Node** stmt, int32_t* en
         int32_t broke = 0;
         return Tok("while") && ParExpn(env, &cond, &condType, &lo, &hi) && r.Arm(2) &&
                IsBool(env, condType) && Do([&] {
-                 loop = Make(kWh, nullptr, {code, nullptr});
+                 loop = MakeNode(kWh, nullptr, code, nullptr);
                  *stmt = loop;
                }) &&
                From(KeyBreakContext, env, &context, &level) && Breakable(loop, 0, &flag, context) &&
@@ -130,7 +133,8 @@ int KeyWdStmt(Node* env, int32_t reachable, Node* code, Node** stmt, int32_t* en
                r.MarkedChoice([&] { return ConstantTrue(lo, hi) && Do([&] { test = body; }); },
                               [&] {
                                 return Do([&] {
-                                  test = Make(kIf, nullptr, {nullptr, cond, body, Make(kEx, loop)});
+                                  test = MakeNode(kIf, nullptr, nullptr, cond, body,
+                                                  MakeNode(kEx, loop));
                                 });
                               }) &&
                InsertStuff(test, loop) && Breakable(nullptr, 0, &broke, context) &&
@@ -149,14 +153,16 @@ int KeyWdStmt(Node* env, int32_t reachable, Node* code, Node** stmt, int32_t* en
         int32_t hi = 0;
         int32_t broke = 0;
         return Tok("do") && Do([&] {
-                 loop = Make(kLp, nullptr, {code, nullptr});
+                 loop = MakeNode(kLp, nullptr, code, nullptr);
                  *stmt = loop;
                }) &&
                From(KeyBreakContext, env, &context, &level) && Breakable(loop, 0, &flag, context) &&
                Statment(nullptr, env, 1, nullptr, nullptr, &body, &bodyEnd) && Tok("while") &&
                ParExpn(env, &cond, &condType, &lo, &hi) && r.Arm(3) && IsBool(env, condType) &&
                r.Arm(4) && Tok(";") &&
-               InsertStuff(Make(kIf, nullptr, {body, cond, Make(kNx, loop), Make(kEx, loop)}), loop) &&
+               InsertStuff(
+                   MakeNode(kIf, nullptr, body, cond, MakeNode(kNx, loop), MakeNode(kEx, loop)),
+                   loop) &&
                Breakable(nullptr, 0, &broke, context) &&
                Do([&] { *endReachable = LoopEndReachable(reachable, lo, hi, broke); });
       },
@@ -171,7 +177,7 @@ int KeyWdStmt(Node* env, int32_t reachable, Node* code, Node** stmt, int32_t* en
         int32_t flag = 0;
         Node* groups = nullptr;
         return Tok("switch") && ParExpn(env, &selector, &selType, &lo, &hi) && Do([&] {
-                 sw = Make(kSw, selType, {code, selector, nullptr, nullptr});
+                 sw = MakeNode(kSw, selType, code, selector, nullptr, nullptr);
                  *stmt = sw;
                }) &&
                From(KeyBreakContext, env, &context, &level) && Breakable(sw, 0, &flag, context) &&
@@ -187,9 +193,9 @@ int KeyWdStmt(Node* env, int32_t reachable, Node* code, Node** stmt, int32_t* en
         Node* context = nullptr;
         int32_t flag = 0;
         return Tok("break") && From(KeyBreakContext, env, &context, &level) &&
-               Do([&] { *endReachable = 0; }) && r.Arm(8) && Breakable(nullptr, 1, &flag, context) &&
-               Is(context, kYk) && Do([&] { *stmt = Make(kEx, Part(context, 8), {code}); }) &&
-               r.Arm(9) && Tok(";");
+               Do([&] { *endReachable = 0; }) && r.Arm(8) &&
+               Breakable(nullptr, 1, &flag, context) && IsNode(context, kYk) &&
+               Do([&] { *stmt = MakeNode(kEx, Slot(context, 0), code); }) && r.Arm(9) && Tok(";");
       },
       // continue
       [&] {
@@ -197,7 +203,7 @@ int KeyWdStmt(Node* env, int32_t reachable, Node* code, Node** stmt, int32_t* en
         Node* loop = nullptr;
         return Tok("continue") && From(KeyBreakContext, env, &context, &level) &&
                Do([&] { *endReachable = 0; }) && r.Arm(10) && IsLoop(&loop, context) &&
-               Do([&] { *stmt = Make(kNx, loop, {code}); }) && r.Arm(11) && Tok(";");
+               Do([&] { *stmt = MakeNode(kNx, loop, code); }) && r.Arm(11) && Tok(";");
       },
       // return
       [&] {
@@ -207,9 +213,10 @@ int KeyWdStmt(Node* env, int32_t reachable, Node* code, Node** stmt, int32_t* en
         int32_t count = 0;
         Node* value = nullptr;
         Node* mark = nullptr;
-        return Tok("return") && From(KeyFunction, env, &function, &level) && Is(function, kFn) &&
-               Do([&] { signature = Part(function, 2); }) && Is(signature, kXf) && Do([&] {
-                 resultType = Part(signature, 1);
+        return Tok("return") && From(KeyFunction, env, &function, &level) &&
+               IsNode(function, kFn) && Do([&] { signature = Slot(function, 2); }) &&
+               IsNode(signature, kXf) && Do([&] {
+                 resultType = Slot(signature, 1);
                  LeafVal(signature, &count);
                }) &&
                r.MarkedChoice(
@@ -230,14 +237,14 @@ int KeyWdStmt(Node* env, int32_t reachable, Node* code, Node** stmt, int32_t* en
                             r.MarkedChoice(
                                 [&] {
                                   return isRef == 1 && WrapAdd(lo, hi) != 0 &&
-                                         Do([&] { mark = Make(kPt, nullptr); });
+                                         Do([&] { mark = MakeNode(kPt, nullptr); });
                                 },
                                 [&] { return Do([&] { mark = nullptr; }); }) &&
                             r.Arm(15) && Tok(";");
                    }) &&
                Do([&] {
-                 Node* resultSlot = Numbered(kOf, WrapMul(-2, count), {nullptr});
-                 *stmt = Make(kRt, function, {code, value, resultSlot, mark});
+                 Node* resultSlot = MakeNode(kOf, MakeIntLeaf(WrapMul(-2, count)), nullptr);
+                 *stmt = MakeNode(kRt, function, code, value, resultSlot, mark);
                  *endReachable = 0;
                });
       },

@@ -7,8 +7,6 @@
 
 namespace {
 
-using namespace parsetree;
-
 constexpr int32_t kCs = FunctorCode("cs");
 constexpr int32_t kCn = FunctorCode("cn");
 
@@ -45,7 +43,9 @@ int SwitchBlockGroup(Node* env, Node* selType, Node* groups, Node** newGroups) {
              chain = next;
              reach = nextReach;
            });
-  }) && r.Arm(1) && reach == 0 && Do([&] { *newGroups = Make(kCs, nullptr, {groups, label, chain}); });
+  }) && r.Arm(1) &&
+                  reach == 0 &&
+                  Do([&] { *newGroups = MakeNode(kCs, nullptr, groups, label, chain); });
   return r.Exit(ok, TreeArg(newGroups));
 }
 
@@ -63,7 +63,7 @@ int SwitchLabel(Node* env, Node* selType, Node** label) {
         int32_t v = 0;
         return Tok("case") && r.Arm(1) && ConstExpn(env, &tree, &labelType, &v) &&
                IsScalar(labelType) && Comparable(env, selType, labelType, &common) &&
-               Do([&] { *label = Numbered(kCn, v, {nullptr}); }) && r.Arm(2) && Tok(":");
+               Do([&] { *label = MakeNode(kCn, MakeIntLeaf(v), nullptr); }) && r.Arm(2) && Tok(":");
       },
       [&] { return Tok("default") && Do([&] { *label = nullptr; }) && r.Arm(3) && Tok(":"); });
   return r.Exit(ok, TreeArg(label));

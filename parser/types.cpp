@@ -9,8 +9,6 @@
 
 namespace {
 
-using namespace parsetree;
-
 constexpr int32_t kTy = FunctorCode("ty");
 constexpr int32_t kSz = FunctorCode("sz");
 constexpr int32_t kRn = FunctorCode("rn");
@@ -29,7 +27,8 @@ int aTypeErr(int32_t err) { return ReportMessage(kATypeMessages, err); }
 
 // aType(in env; out type) =
 //   TypeName(env; t0, t) !1 From(t, env; T) TypeSize(s; T) From(1, env; int) int = ty(R, ..)
-//   { "[" ( ConstExpn(env; c, ct, n) !2 n > 0 size:=sz{n*s} I:=ty{}(-, sz{2}, rn(cn{0}, cn{n-1}, int))
+//   { "[" ( ConstExpn(env; c, ct, n) !2 n > 0 size:=sz{n*s} I:=ty{}(-, sz{2}, rn(cn{0}, cn{n-1},
+//   int))
 //           NewIdent(t, -n; t2)
 //         | NewIdent(t, 1; t2) I:=R size:=sz{2} )
 //     !3 "]" X:=ty{t2}(-, size, ar(I, T)) InsertStuff(X, ar) T:=X t:=t2 s:=size }
@@ -51,8 +50,8 @@ int aType(Node* env, Node** type) {
       TypeName(env, &found, &name) && r.Arm(1) && Do([&] {
         if (From(name, env, &current, &level) == 0 || current == nullptr) current = found;
       }) &&
-      TypeSize(&size, current) && From(KeyInt, env, &intType, &level) && Is(intType, kTy) &&
-      Do([&] { root = Part(intType, 1); }) && r.Repeat([&] {
+      TypeSize(&size, current) && From(KeyInt, env, &intType, &level) && IsNode(intType, kTy) &&
+      Do([&] { root = Slot(intType, 1); }) && r.Repeat([&] {
         int32_t n = 0;
         Node* constant = nullptr;
         Node* constantType = nullptr;
@@ -66,11 +65,11 @@ int aType(Node* env, Node** type) {
                      return ConstExpn(env, &constant, &constantType, &n) && r.Arm(2) && n > 0 &&
                             Do([&] {
                               newSize = WrapMul(n, size);
-                              holder = Numbered(kSz, newSize);
-                              index = Make(kTy, nullptr,
-                                           {nullptr, Numbered(kSz, 2),
-                                            Make(kRn, nullptr,
-                                                 {Numbered(kCn, 0), Numbered(kCn, n - 1), intType})});
+                              holder = MakeNode(kSz, MakeIntLeaf(newSize));
+                              index =
+                                  MakeNode(kTy, nullptr, nullptr, MakeNode(kSz, MakeIntLeaf(2)),
+                                           MakeNode(kRn, nullptr, MakeNode(kCn, MakeIntLeaf(0)),
+                                                    MakeNode(kCn, MakeIntLeaf(n - 1)), intType));
                             }) &&
                             NewIdent(name, -n, &derived) != 0;
                    },
@@ -78,12 +77,12 @@ int aType(Node* env, Node** type) {
                      return NewIdent(name, 1, &derived) != 0 && Do([&] {
                               index = root;
                               newSize = 2;
-                              holder = Numbered(kSz, 2);
+                              holder = MakeNode(kSz, MakeIntLeaf(2));
                             });
                    }) &&
                r.Arm(3) && Tok("]") && Do([&] {
-                 Node* shape = Make(kAr, nullptr, {index, current});
-                 Node* array = Make(kTy, MakeIntLeaf(derived), {nullptr, holder, shape});
+                 Node* shape = MakeNode(kAr, nullptr, index, current);
+                 Node* array = MakeNode(kTy, MakeIntLeaf(derived), nullptr, holder, shape);
                  InsertStuff(array, shape);
                  current = array;
                  name = derived;

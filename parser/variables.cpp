@@ -11,8 +11,6 @@
 
 namespace {
 
-using namespace parsetree;
-
 constexpr int32_t kTy = FunctorCode("ty");
 constexpr int32_t kSz = FunctorCode("sz");
 constexpr int32_t kRn = FunctorCode("rn");
@@ -60,19 +58,16 @@ constexpr Message kVarDeclnMessages[] = {
 
 int VarDeclnErr(int32_t err) { return ReportMessage(kVarDeclnMessages, err); }
 
-// The array type of count elements of type element over the index range 0..count-1 of the
-// given base type (empty for a table): ty{}(-, sz{size}, ar(ty{}(-, sz{2}, rn(lo, cn{count-1},
-// base)), element, itself), tail...). The ar node points back at its owner type.
-Node* ArrayType(Node* low, int32_t count, Node* base, Node* element, int32_t size,
-                std::initializer_list<Node*> tail) {
-  Node* index = Make(kTy, nullptr,
-                     {nullptr, Numbered(kSz, 2), Make(kRn, nullptr, {low, Numbered(kCn, count - 1), base})});
-  Node* shape = Make(kAr, nullptr, {index, element});
-  Node* kids[MaxArity] = {nullptr, Numbered(kSz, size), shape};
-  int32_t n = 3;
-  for (Node* k : tail) kids[n++] = k;
-  Node* array = Build(kTy, nullptr, kids[0], kids[1], kids[2], kids[3], kids[4], kids[5], kids[6],
-                      kids[7], n);
+// The shape ar(index, element, owner) of an array of count elements over the index range
+// low..count-1 of the given base type (empty for a table); owner is the type made by
+// `own` from the shape, which the ar node then points back at.
+template <class Own>
+Node* ArrayType(Node* low, int32_t count, Node* base, Node* element, Own own) {
+  Node* index =
+      MakeNode(kTy, nullptr, nullptr, MakeNode(kSz, MakeIntLeaf(2)),
+               MakeNode(kRn, nullptr, low, MakeNode(kCn, MakeIntLeaf(WrapSub(count, 1))), base));
+  Node* shape = MakeNode(kAr, nullptr, index, element);
+  Node* array = own(shape);
   InsertStuff(array, shape);
   return array;
 }
@@ -112,8 +107,8 @@ Node* ArrayType(Node* low, int32_t count, Node* base, Node* element, int32_t siz
 // final array that is 13, armed again after the choice of the table's type.
 int VarDecln(Node* owner, int32_t name, int32_t modifiers, Node* type, Node* env, Node* code,
              Node** decl, Node** newEnv) {
-  Rule r("VarDecln", VarDeclnErr, TreeArg(owner), IntArg(name), IntArg(modifiers),
-         TreeArg(type), EnvArg(env), TreeArg(code));
+  Rule r("VarDecln", VarDeclnErr, TreeArg(owner), IntArg(name), IntArg(modifiers), TreeArg(type),
+         EnvArg(env), TreeArg(code));
   const bool final = modifiers >= kFinal;
   int32_t level = 0;
 
@@ -148,7 +143,11 @@ int VarDecln(Node* owner, int32_t name, int32_t modifiers, Node* type, Node* env
                             Do([&] { size = WrapMul(n, esize); }) && r.Arm(2) &&
                             constantType == intType && r.Arm(3) && Tok("]");
                    }) &&
-               Do([&] { array = ArrayType(Make(kCn, nullptr), n, intType, type, size, {}); }) &&
+               Do([&] {
+                 array = ArrayType(MakeNode(kCn, nullptr), n, intType, type, [&](Node* shape) {
+                   return MakeNode(kTy, nullptr, nullptr, MakeNode(kSz, MakeIntLeaf(size)), shape);
+                 });
+               }) &&
                VarDecln(owner, 0, modifiers, array, env, code, decl, newEnv);
       },
       // The name.
@@ -162,15 +161,16 @@ int VarDecln(Node* owner, int32_t name, int32_t modifiers, Node* type, Node* env
         Node* target = nullptr;
         Node* created = nullptr;
         Node* base = nullptr;
-        return final && Is(type, kTy) && Is(Part(type, 3), kPt) &&
-               Do([&] { target = Part(type, 13); }) && r.Arm(5) && Tok("=") && Tok("new") &&
+        return final && IsNode(type, kTy) && IsNode(Slot(type, 3), kPt) &&
+               Do([&] { target = Slot(Slot(type, 3), 1); }) && r.Arm(5) && Tok("=") && Tok("new") &&
                r.Arm(6) && aType(env, &created) && Assignable(env, type, created) &&
                r.Option([&] { return Tok("(") && Tok(")"); }) &&
-               r.MarkedChoice([&] { return owner == nullptr && Do([&] { base = Make(kBg, nullptr); }); },
-                              [&] { return Do([&] { base = Make(kIn, nullptr); }); }) &&
+               r.MarkedChoice(
+                   [&] { return owner == nullptr && Do([&] { base = MakeNode(kBg, nullptr); }); },
+                   [&] { return Do([&] { base = MakeNode(kIn, nullptr); }); }) &&
                Do([&] {
-                 *decl = Make(kVr, MakeIntLeaf(name),
-                              {code, target, nullptr, Make(kOf, nullptr, {base})});
+                 *decl = MakeNode(kVr, MakeIntLeaf(name), code, target, nullptr,
+                                  MakeNode(kOf, nullptr, base));
                }) &&
                into(name, env, *decl, newEnv);
       },
@@ -189,20 +189,20 @@ int VarDecln(Node* owner, int32_t name, int32_t modifiers, Node* type, Node* env
         Node* entry = nullptr;
         Node* table = nullptr;
         int32_t text = 0;
-        return final && Is(type, kTy) && Is(Part(type, 3), kAr) && Do([&] {
-                 index = Part(type, 13);
-                 element = Part(type, 23);
+        return final && IsNode(type, kTy) && IsNode(Slot(type, 3), kAr) && Do([&] {
+                 index = Slot(Slot(type, 3), 1);
+                 element = Slot(Slot(type, 3), 2);
                }) &&
-               TypeSize(&esize, element) && GetTypeRange(&lo, &hi, index) && r.Arm(7) &&
-               Tok("=") && From(KeyChar, env, &charType, &level) &&
-               From(KeyLiteralPool, env, &pool, &level) && Do([&] {
-                 items = Make(kSz, nullptr);
+               TypeSize(&esize, element) && GetTypeRange(&lo, &hi, index) && r.Arm(7) && Tok("=") &&
+               From(KeyChar, env, &charType, &level) && From(KeyLiteralPool, env, &pool, &level) &&
+               Do([&] {
+                 items = MakeNode(kSz, nullptr);
                  count = 0;
                }) &&
                r.MarkedChoice(
                    [&] {
                      return TreeEq(element, charType) && MatchSTR(&text) && length(text, &count) &&
-                            Do([&] { stringMark = Make(kSt, nullptr); }) &&
+                            Do([&] { stringMark = MakeNode(kSt, nullptr); }) &&
                             r.MarkedChoice([&] { return count == 0 && Do([&] { entry = items; }); },
                                            [&] { return StringConstant(text, env, &entry) != 0; });
                    },
@@ -213,39 +213,53 @@ int VarDecln(Node* owner, int32_t name, int32_t modifiers, Node* type, Node* env
                                      Node* constant = nullptr;
                                      Node* constantType = nullptr;
                                      int32_t v = 0;
-                                     return r.Arm(9) && ConstExpn(env, &constant, &constantType, &v) &&
+                                     return r.Arm(9) &&
+                                            ConstExpn(env, &constant, &constantType, &v) &&
                                             r.Arm(10) && Assignable(env, element, constantType) &&
                                             r.MarkedChoice(
                                                 [&] {
-                                                  return esize == 1 &&
-                                                         Do([&] { items = Numbered(kBt, v, {items}); });
+                                                  return esize == 1 && Do([&] {
+                                                           items =
+                                                               MakeNode(kBt, MakeIntLeaf(v), items);
+                                                         });
                                                 },
-                                                [&] { return Do([&] { items = Numbered(kIn, v, {items}); }); }) &&
+                                                [&] {
+                                                  return Do([&] {
+                                                    items = MakeNode(kIn, MakeIntLeaf(v), items);
+                                                  });
+                                                }) &&
                                             Do([&] { ++count; });
                                    }) &&
-                            r.Arm(11) && Tok("}") && Do([&] { stringMark = nullptr; }) && Is(pool, kTk) &&
-                            Do([&] { entry = Make(kTk, nullptr, {Part(pool, 1), items}); }) &&
+                            r.Arm(11) && Tok("}") && Do([&] { stringMark = nullptr; }) &&
+                            IsNode(pool, kTk) &&
+                            Do([&] { entry = MakeNode(kTk, nullptr, Slot(pool, 1), items); }) &&
                             r.Arm(12) && count > 0 && InsertStuff(entry, pool);
                    }) &&
                r.MarkedChoice(
                    [&] {
                      return count == 0 && Do([&] {
-                              table = Make(kDf, nullptr,
-                                           {nullptr,
-                                            Make(kTy, nullptr,
-                                                 {nullptr, Make(kSz, nullptr), Make(kSt, nullptr)}),
-                                            Numbered(kCn, 0)});
+                              table =
+                                  MakeNode(kDf, nullptr, nullptr,
+                                           MakeNode(kTy, nullptr, nullptr, MakeNode(kSz, nullptr),
+                                                    MakeNode(kSt, nullptr)),
+                                           MakeNode(kCn, MakeIntLeaf(0)));
                             });
                    },
                    [&] {
                      return Do([&] {
-                              Node* tableType = ArrayType(Numbered(kCn, 0), count, nullptr, element,
-                                                          WrapMul(count, esize), {stringMark});
-                              table = Make(kDf, nullptr, {nullptr, tableType, entry});
+                              Node* tableType =
+                                  ArrayType(MakeNode(kCn, MakeIntLeaf(0)), count, nullptr, element,
+                                            [&](Node* shape) {
+                                              return MakeNode(
+                                                  kTy, nullptr, nullptr,
+                                                  MakeNode(kSz, MakeIntLeaf(WrapMul(count, esize))),
+                                                  shape, stringMark);
+                                            });
+                              table = MakeNode(kDf, nullptr, nullptr, tableType, entry);
                             }) &&
                             r.Arm(13) && (hi < 0 || count == WrapAdd(hi, 1));
                    }) &&
-               r.Arm(13) && Do([&] { *decl = Make(kNo, nullptr, {code, nullptr, table}); }) &&
+               r.Arm(13) && Do([&] { *decl = MakeNode(kNo, nullptr, code, nullptr, table); }) &&
                into(name, env, table, newEnv);
       },
       // A named constant.
@@ -256,8 +270,8 @@ int VarDecln(Node* owner, int32_t name, int32_t modifiers, Node* type, Node* env
         Node* named = nullptr;
         return final && r.Arm(14) && Tok("=") && ConstExpn(env, &constant, &constantType, &v) &&
                r.Arm(15) && Assignable(env, type, constantType) && Do([&] {
-                 named = Make(kDf, nullptr, {nullptr, type, Numbered(kCn, v)});
-                 *decl = Make(kNo, nullptr, {code, nullptr, named});
+                 named = MakeNode(kDf, nullptr, nullptr, type, MakeNode(kCn, MakeIntLeaf(v)));
+                 *decl = MakeNode(kNo, nullptr, code, nullptr, named);
                }) &&
                into(name, env, named, newEnv) && further();
       },
@@ -272,23 +286,22 @@ int VarDecln(Node* owner, int32_t name, int32_t modifiers, Node* type, Node* env
                r.MarkedChoice(
                    [&] {
                      return owner == nullptr &&
-                            Do([&] { place = Make(kOf, nullptr, {Make(kGl, nullptr)}); });
+                            Do([&] { place = MakeNode(kOf, nullptr, MakeNode(kGl, nullptr)); });
                    },
-                   [&] { return Do([&] { place = Make(kOf, nullptr); }); }) &&
+                   [&] { return Do([&] { place = MakeNode(kOf, nullptr); }); }) &&
                r.MarkedChoice(
                    [&] {
                      return ArrayBounds(&upper, &elemSize, type) && upper >= 0 && Do([&] {
-                              *decl = Make(kVr, MakeIntLeaf(name),
-                                           {code, type, Numbered(kCn, size), place});
+                              *decl = MakeNode(kVr, MakeIntLeaf(name), code, type,
+                                               MakeNode(kCn, MakeIntLeaf(size)), place);
                             });
                    },
                    [&] {
                      return Do([&] {
-                       *decl = Make(kVr, MakeIntLeaf(name), {code, type, nullptr, place});
+                       *decl = MakeNode(kVr, MakeIntLeaf(name), code, type, nullptr, place);
                      });
                    }) &&
-               PointList(isRef, env, *decl) && into(name, env, *decl, newEnv) &&
-               r.Option([&] {
+               PointList(isRef, env, *decl) && into(name, env, *decl, newEnv) && r.Option([&] {
                  int32_t line = 0;
                  Node* varOwner = nullptr;
                  int32_t ownerLevel = 0;
@@ -300,30 +313,31 @@ int VarDecln(Node* owner, int32_t name, int32_t modifiers, Node* type, Node* env
                  Node* coerced = nullptr;
                  return Tok("=") && Do([&] { line = LineNo; }) && r.Arm(17) &&
                         r.MarkedChoice([&] { return owner == nullptr; },
-                                       [&] { return Is(owner, kFn); }) &&
+                                       [&] { return IsNode(owner, kFn); }) &&
                         NextVarInfo(type, env, &varOwner, &ownerLevel, &offset) &&
                         Expression(env, &value, &valueType, &lo, &hi) && r.Arm(18) &&
                         Assignable(*newEnv, type, valueType) && r.Arm(19) && size < 3 &&
-                        Decorate(offset, place) && InsertStuff(Make(kUp, varOwner), *decl) &&
+                        Decorate(offset, place) && InsertStuff(MakeNode(kUp, varOwner), *decl) &&
                         Coerce(type, valueType, value, &coerced) &&
                         r.MarkedChoice(
                             [&] {
                               return lo == hi && Do([&] {
-                                       *decl = Make(kAs, valueType,
-                                                    {*decl, nullptr, Numbered(kCn, lo), nullptr});
+                                       *decl = MakeNode(kAs, valueType, *decl, nullptr,
+                                                        MakeNode(kCn, MakeIntLeaf(lo)), nullptr);
                                      });
                             },
                             [&] {
                               return isRef == 1 && WrapAdd(lo, hi) != 0 && Do([&] {
-                                       *decl = Make(kAs, valueType,
-                                                    {Numbered(kNn, line, {*decl}), nullptr, coerced,
-                                                     Make(kPt, nullptr)});
+                                       *decl = MakeNode(kAs, valueType,
+                                                        MakeNode(kNn, MakeIntLeaf(line), *decl),
+                                                        nullptr, coerced, MakeNode(kPt, nullptr));
                                      });
                             },
                             [&] {
                               return Do([&] {
-                                *decl = Make(kAs, valueType,
-                                             {Numbered(kNn, line, {*decl}), nullptr, coerced, nullptr});
+                                *decl = MakeNode(kAs, valueType,
+                                                 MakeNode(kNn, MakeIntLeaf(line), *decl), nullptr,
+                                                 coerced, nullptr);
                               });
                             });
                }) &&
