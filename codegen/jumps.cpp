@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "codegen/codegen.h"
+#include "codegen/image.h"
 #include "codegen/pending.h"
 #include "rules/frame.h"
 #include "runtime/functors.h"
@@ -27,10 +28,6 @@ constexpr int32_t Of = FunctorCode("of");
 constexpr int32_t FarthestBack = -8192;
 constexpr int32_t FarthestOn = 8191;
 
-// The frame offsets that the one-instruction load reaches (12-bit word index).
-constexpr int32_t LowestLoadOffset = -4096;
-constexpr int32_t HighestLoadOffset = 4094;
-
 constexpr Message kFwdJumpsMessages[] = {
     {1, "Oops, unmarked or undefined exit tree"},
     {2, "Oops, unmarked or undefined repeat tree"},
@@ -50,7 +47,7 @@ bool Reaches(int32_t slot, int32_t target) {
 // the word is fetched through its address (frame base, offset, add, fetch), so that it is
 // never confused with another frame word.
 bool ReleaseLocal(int32_t o, int32_t at, int32_t* next) {
-  if (o >= LowestLoadOffset && o <= HighestLoadOffset) {
+  if (o >= FrameFormLowest && o <= FrameFormHighest) {
     const int32_t x = o & 0x1FFF;
     return Put6Bytes(0x40 + x / 512, (x / 2) & 0xFF, 0x23, 0x09, 0x05, 0x05, at, next) != 0;
   }

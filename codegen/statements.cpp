@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "codegen/codegen.h"
+#include "codegen/image.h"
 #include "codegen/pending.h"
 #include "rules/frame.h"
 #include "runtime/functors.h"
@@ -36,10 +37,6 @@ constexpr int32_t Df = FunctorCode("df");
 constexpr int32_t Pt = FunctorCode("pt");
 constexpr int32_t Pm = FunctorCode("pm");
 constexpr int32_t Mt = FunctorCode("mt");
-
-// Image words kept by the line records.
-constexpr int32_t LastLineEndWord = 0x7FFA;
-constexpr int32_t LastLineWord = 0x7FFC;
 
 // Reach of the 14-bit jumps of if, do and switch code; a while loop's backward jump.
 constexpr int32_t BodyLimit = 0x2000;
@@ -96,19 +93,19 @@ bool LineRecord(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node*
   int32_t a = 0, last = 0, lastEnd = 0, at = 0;
   const int32_t line = Value(stmt);
   return Is(stmt, Nn) && CodeGen(loc, &a, pending, Part(stmt, 1)) && TraceOption(r, stmt) &&
-         GetMemInt(LastLineWord, &last) && GetMemInt(LastLineEndWord, &lastEnd) &&
+         GetMemInt(LastLineAddr, &last) && GetMemInt(LastLineEndAddr, &lastEnd) &&
          r.MarkedChoice(
              [&] {
                return a == lastEnd && r.Option([&] {
                         return last < line && PutIntger(line, a - 2, &at) &&
-                               PutIntger(line, LastLineWord, &at) &&
-                               PutIntger(a, LastLineEndWord, &at);
+                               PutScratchWord(line, LastLineAddr, &at) &&
+                               PutScratchWord(a, LastLineEndAddr, &at);
                       }) &&
                       Do([&] { *newLoc = a; });
              },
              [&] {
-               return PutIntger(line, a + 1, &at) && PutIntger(line, LastLineWord, &at) &&
-                      PutIntger(a + 3, LastLineEndWord, &at) && Do([&] { *newLoc = a + 3; });
+               return PutIntger(line, a + 1, &at) && PutScratchWord(line, LastLineAddr, &at) &&
+                      PutScratchWord(a + 3, LastLineEndAddr, &at) && Do([&] { *newLoc = a + 3; });
              });
 }
 
