@@ -1,0 +1,19 @@
+// Steps shared by the generation rules of the driver, expressions and storage access.
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+
+#include "rules/frame.h"
+
+struct Node;
+
+namespace codegen {
+
+// The trace option: at trace level 1 and above t is shown (TreeSee) at level 1, then the
+// level is restored. Writes no code; always matches.
+bool TraceOption(RuleBase& r, Node* t);
+
+// Opcode bytes written one after the other from at (PutBy each); next is the address after.
+bool PutBytes(std::initializer_list<int32_t> bytes, int32_t at, int32_t* next);
+
+}  // namespace codegen
