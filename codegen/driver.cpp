@@ -16,8 +16,8 @@
 
 using codegen::PutBytes;
 using codegen::TraceOption;
+using codegen::Child;
 using pending::Is;
-using pending::Part;
 using pending::Value;
 
 namespace {
@@ -132,27 +132,27 @@ int CodeGen(int32_t loc, int32_t* newLoc, Node** pending, Node* t) {
   Node* third = nullptr;
   Node* fourth = nullptr;
   auto child = [&](int32_t functor, int32_t i) {
-    return Is(t, functor) && CodeGen(loc, newLoc, pending, Part(t, i));
+    return Is(t, functor) && CodeGen(loc, newLoc, pending, Child(t, i));
   };
   auto function = [&] {
-    Node* xf = Part(t, 2);
-    Node* body = Part(t, 5);
-    return Is(t, Fn) && Is(xf, Xf) && Is(Part(t, 4), Fn) && CodeGen(loc, &p, pending, Part(t, 1)) &&
+    Node* xf = Child(t, 2);
+    Node* body = Child(t, 5);
+    return Is(t, Fn) && Is(xf, Xf) && Is(Child(t, 4), Fn) && CodeGen(loc, &p, pending, Child(t, 1)) &&
            TraceOption(r, t) && Do([&] { name = Value(t); }) && r.Arm(1) && body != nullptr &&
            r.Arm(2) && PutScratchWord(0, TrapAddrAddr, &s) && StartupEnd(r, &p) &&
-           NameRecord(name, p, &q) && PutIntger(q - 2, ProcTableAddr + 2 * Value(Part(t, 4)), &s) &&
+           NameRecord(name, p, &q) && PutIntger(q - 2, ProcTableAddr + 2 * Value(Child(t, 4)), &s) &&
            PutConstant(0, q, &s) && PutBy(OpFrame, s, &s) && CodeGen(s, &s, &first, body) &&
-           PointerKill(s, &s, Part(xf, 4)) && PutConstant(Value(xf), s, &s) &&
+           PointerKill(s, &s, Child(xf, 4)) && PutConstant(Value(xf), s, &s) &&
            PutBy(OpReturn, s, newLoc) && FwdJumps(first);
   };
   auto list = [&] {
-    return Is(t, No) && CodeGen(loc, &p, &first, Part(t, 1)) &&
-           CodeGen(p, newLoc, &second, Part(t, 2)) && ListMerge(first, second, pending);
+    return Is(t, No) && CodeGen(loc, &p, &first, Child(t, 1)) &&
+           CodeGen(p, newLoc, &second, Child(t, 2)) && ListMerge(first, second, pending);
   };
   auto builtIn = [&] {
-    return Is(t, Io) && CodeGen(loc, &p, &first, Part(t, 1)) && CodeGen(p, &p, &second, Part(t, 2)) &&
-           CodeGen(p, &p, &third, Part(t, 3)) && TraceOption(r, t) &&
-           BuiltIn(r, Value(t), p, newLoc, &fourth, Part(t, 4)) && ListMerge(first, fourth, &first) &&
+    return Is(t, Io) && CodeGen(loc, &p, &first, Child(t, 1)) && CodeGen(p, &p, &second, Child(t, 2)) &&
+           CodeGen(p, &p, &third, Child(t, 3)) && TraceOption(r, t) &&
+           BuiltIn(r, Value(t), p, newLoc, &fourth, Child(t, 4)) && ListMerge(first, fourth, &first) &&
            ListMerge(first, second, &first) && ListMerge(first, third, pending);
   };
   const bool ok = r.Choice(

@@ -14,8 +14,8 @@
 
 using codegen::PutBytes;
 using codegen::TraceOption;
+using codegen::Child;
 using pending::Is;
-using pending::Part;
 using pending::Value;
 
 namespace {
@@ -59,7 +59,7 @@ bool Operands(int32_t loc, int32_t* end, Node** pending, Node* t) {
   int32_t mid = 0;
   Node* left = nullptr;
   Node* right = nullptr;
-  return CodeGen(loc, &mid, &left, Part(t, 1)) && CodeGen(mid, end, &right, Part(t, 2)) &&
+  return CodeGen(loc, &mid, &left, Child(t, 1)) && CodeGen(mid, end, &right, Child(t, 2)) &&
          ListMerge(left, right, pending);
 }
 
@@ -125,10 +125,10 @@ int CodExGen2(int32_t loc, int32_t* newLoc, Node** pending, Node* t) {
       [&] { return binary(Or, OpOr); },
       [&] { return binary(An, OpAnd); },
       [&] {
-        return IsZero(Part(t, 2)) && Unary(r, Eq, true, {OpNot}, loc, newLoc, pending, t, Part(t, 1));
+        return IsZero(Child(t, 2)) && Unary(r, Eq, true, {OpNot}, loc, newLoc, pending, t, Child(t, 1));
       },
       [&] {
-        return IsZero(Part(t, 1)) && Unary(r, Eq, true, {OpNot}, loc, newLoc, pending, t, Part(t, 2));
+        return IsZero(Child(t, 1)) && Unary(r, Eq, true, {OpNot}, loc, newLoc, pending, t, Child(t, 2));
       },
       [&] { return binary(Eq, OpEq); },
       [&] { return binary(Ne, OpNe); },
@@ -174,8 +174,8 @@ int CodExGen1(int32_t loc, int32_t* newLoc, Node** pending, Node* t) {
       [&] { return Binary(r, Mp, {OpMul}, loc, newLoc, pending, t); },
       [&] { return Binary(r, Dv, {OpDivMod, OpDrop}, loc, newLoc, pending, t); },
       [&] { return Binary(r, Md, {OpDivMod, OpSwap, OpDrop}, loc, newLoc, pending, t); },
-      [&] { return Unary(r, Ng, true, {OpNeg}, loc, newLoc, pending, t, Part(t, 1)); },
-      [&] { return Unary(r, Nt, false, {OpNot}, loc, newLoc, pending, t, Part(t, 1)); },
+      [&] { return Unary(r, Ng, true, {OpNeg}, loc, newLoc, pending, t, Child(t, 1)); },
+      [&] { return Unary(r, Nt, false, {OpNot}, loc, newLoc, pending, t, Child(t, 1)); },
       [&] {
         return Is(t, Tk) && empty() && PutIntger(OpCall * 256, loc, &a) &&
                PutConstant(WrapSub(loc + 2, n), a, &a) && PutBy(OpSub, a, newLoc);
@@ -185,15 +185,15 @@ int CodExGen1(int32_t loc, int32_t* newLoc, Node** pending, Node* t) {
       [&] { return Is(t, In) && empty() && PutConstant(-1, loc, &a) && PutBy(OpFrame, a, newLoc); },
       [&] { return Is(t, Cn) && empty() && PutConstant(n, loc, newLoc); },
       [&] {
-        return Is(t, Dr) && Is(Part(t, 1), Of) && Part(t, 2) == nullptr &&
-               GenVarAcc(n + 1, loc, newLoc, pending, Part(t, 1));
+        return Is(t, Dr) && Is(Child(t, 1), Of) && Child(t, 2) == nullptr &&
+               GenVarAcc(n + 1, loc, newLoc, pending, Child(t, 1));
       },
       [&] {
-        return Is(t, Dr) && CodeGen(loc, &a, pending, Part(t, 1)) &&
+        return Is(t, Dr) && CodeGen(loc, &a, pending, Child(t, 1)) &&
                r.MarkedChoice(
                    [&] {
                      return n == 0 &&
-                            r.Option([&] { return Is(Part(t, 2), Mt) && PutBy(OpMapped, a, &a); }) &&
+                            r.Option([&] { return Is(Child(t, 2), Mt) && PutBy(OpMapped, a, &a); }) &&
                             PutBy(OpFetch, a, newLoc);
                    },
                    [&] {
@@ -201,24 +201,24 @@ int CodExGen1(int32_t loc, int32_t* newLoc, Node** pending, Node* t) {
                             PutConstant(255, a, &a) && PutBy(OpAnd, a, newLoc);
                    });
       },
-      [&] { return Is(t, Un) && GenVarAcc(0, loc, &a, pending, Part(t, 1)) && Check(r, OpDup, a, newLoc); },
+      [&] { return Is(t, Un) && GenVarAcc(0, loc, &a, pending, Child(t, 1)) && Check(r, OpDup, a, newLoc); },
       [&] { return Is(t, Ki) && GenVarAcc(0, loc, newLoc, pending, t); },
       [&] { return Is(t, Of) && GenVarAcc(0, loc, newLoc, pending, t); },
-      [&] { return Is(t, Ar) && Part(t, 3) == nullptr && empty() && Allocate(n, loc, newLoc); },
+      [&] { return Is(t, Ar) && Child(t, 3) == nullptr && empty() && Allocate(n, loc, newLoc); },
       [&] {
-        return Is(t, Ar) && Is(Part(t, 3), No) && CodeGen(loc, &a, pending, Part(Part(t, 3), 1)) &&
+        return Is(t, Ar) && Is(Child(t, 3), No) && CodeGen(loc, &a, pending, Child(Child(t, 3), 1)) &&
                TraceOption(r, t) && PutConstant(n, a, &a) && PutBy(OpMul, a, &a) &&
                PutConstant(SysAllocate, a, &a) && PutBytes({OpSysOp, OpDrop}, a, newLoc);
       },
       [&] { return Is(t, Al) && empty() && Allocate(n, loc, newLoc); },
       [&] {
         return Is(t, At) && Operands(loc, &a, pending, t) && Do([&] { *newLoc = a; }) &&
-               r.Option([&] { return Is(Part(t, 3), Pt) && PutIntger(OpCall * 256 + UpProcNumber, a, newLoc); });
+               r.Option([&] { return Is(Child(t, 3), Pt) && PutIntger(OpCall * 256 + UpProcNumber, a, newLoc); });
       },
       [&] {
         return Is(t, Rx) && Operands(loc, &a, pending, t) && TraceOption(r, t) &&
                PutConstant(n, a, &b) && Check(r, OpBound, b, newLoc);
       },
-      [&] { return Is(t, Mt) && CodeGen(loc, newLoc, pending, Part(t, 1)); });
+      [&] { return Is(t, Mt) && CodeGen(loc, newLoc, pending, Child(t, 1)); });
   return r.Exit(ok, IntArg(newLoc), TreeArg(pending));
 }

@@ -3,8 +3,15 @@
 
 #include "codegen/codegen.h"
 #include "runtime/trace.h"
+#include "runtime/tree.h"
 
 namespace codegen {
+
+Node* Child(Node* t, int32_t i) {
+  TreeNode* node = AsTree(t);
+  if (node == nullptr || i < 1 || i > node->arity) return nullptr;
+  return node->slot[i];
+}
 
 bool TraceOption(RuleBase& r, Node* t) {
   return r.Option([&] {

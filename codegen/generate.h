@@ -9,6 +9,10 @@ struct Node;
 
 namespace codegen {
 
+// Child i (1..8) of t, empty when t is no TreeNode or i lies beyond its arity: a node rebuilt
+// in place with a smaller arity keeps its old slots, which are no longer its children.
+Node* Child(Node* t, int32_t i);
+
 // The trace option: at trace level 1 and above t is shown (TreeSee) at level 1, then the
 // level is restored. Writes no code; always matches.
 bool TraceOption(RuleBase& r, Node* t);

@@ -13,8 +13,8 @@
 #include "runtime/wrapint.h"
 #include "semantics/semantics.h"
 
+using codegen::Child;
 using pending::Is;
-using pending::Part;
 using pending::Value;
 
 namespace {
@@ -99,41 +99,41 @@ int GenVarAcc(int32_t mode, int32_t loc, int32_t* newLoc, Node** pending, Node* 
   // An of place over another of or over gl, left as it was: the inner place's address plus
   // the offset.
   auto direct = [&] {
-    return Is(where, Of) && OffsetPlace(mode, loc, newLoc, pending, Value(where), Part(where, 1));
+    return Is(where, Of) && OffsetPlace(mode, loc, newLoc, pending, Value(where), Child(where, 1));
   };
   const bool ok = r.Choice(
       [&] {
         return Is(where, Ki) && MultiOpt(where) &&
                r.MarkedChoice(
-                   [&] { return Is(where, Ki) && GenVarAcc(mode, loc, newLoc, pending, Part(where, 1)); },
+                   [&] { return Is(where, Ki) && GenVarAcc(mode, loc, newLoc, pending, Child(where, 1)); },
                    again);
       },
       [&] {
-        return Is(where, Of) && Is(Part(where, 1), Of) && MultiOpt(where) &&
-               r.MarkedChoice([&] { return Is(Part(where, 1), Of) && direct(); }, again);
+        return Is(where, Of) && Is(Child(where, 1), Of) && MultiOpt(where) &&
+               r.MarkedChoice([&] { return Is(Child(where, 1), Of) && direct(); }, again);
       },
       [&] {
-        return Is(where, Of) && Is(Part(where, 1), Gl) && MultiOpt(where) &&
-               r.MarkedChoice([&] { return Is(Part(where, 1), Gl) && direct(); }, again);
+        return Is(where, Of) && Is(Child(where, 1), Gl) && MultiOpt(where) &&
+               r.MarkedChoice([&] { return Is(Child(where, 1), Gl) && direct(); }, again);
       },
-      [&] { return Is(where, Bt) && mode < 0 && GenVarAcc(mode - 1, loc, newLoc, pending, Part(where, 1)); },
+      [&] { return Is(where, Bt) && mode < 0 && GenVarAcc(mode - 1, loc, newLoc, pending, Child(where, 1)); },
       [&] {
         return Is(where, Cn) && mode >= -1 && mode <= 2 && Do([&] { *pending = nullptr; }) &&
                PutConstant(mode == 2 ? WrapSub(off, 1) : off, loc, &a) &&
                Suffix(mode, true, a, newLoc);
       },
       [&] {
-        return Is(where, Of) && Part(where, 1) == nullptr && InFrameForm(off) && mode >= -1 &&
+        return Is(where, Of) && Child(where, 1) == nullptr && InFrameForm(off) && mode >= -1 &&
                mode <= 1 && Do([&] { *pending = nullptr; }) &&
                r.MarkedChoice(
                    [&] { return mode == -1 && PutIntger(0x5000 + (off & 0x1FFF) / 2, loc, newLoc); },
                    [&] { return mode == 1 && PutIntger(0x4000 + (off & 0x1FFF) / 2, loc, newLoc); },
                    [&] { return FrameBase(loc, &a) && AddOffset(off, a, newLoc); });
       },
-      [&] { return Is(where, Of) && OffsetPlace(mode, loc, newLoc, pending, off, Part(where, 1)); },
+      [&] { return Is(where, Of) && OffsetPlace(mode, loc, newLoc, pending, off, Child(where, 1)); },
       [&] {
-        return Is(where, Ad) && GenVarAcc(0, loc, &a, &baseList, Part(where, 1)) &&
-               CodeGen(a, &b, &indexList, Part(where, 2)) && PutBy(OpAdd, b, &b) &&
+        return Is(where, Ad) && GenVarAcc(0, loc, &a, &baseList, Child(where, 1)) &&
+               CodeGen(a, &b, &indexList, Child(where, 2)) && PutBy(OpAdd, b, &b) &&
                ListMerge(indexList, baseList, pending) && Suffix(mode, false, b, newLoc);
       },
       [&] {
