@@ -31,13 +31,22 @@ class FreshRun : public rtlibtest::LibRun {
   }
 
   // Runs f; false when it ended the compile (a fatal error).
+  // The console (the replay of a fatal end) is captured and dropped.
   template <class F>
   bool Runs(F&& f) {
+    ConsoleCapture console;
     return run_.Run(f);
+  }
+
+  // The trace text of f at the given level (see LibRun), the console captured.
+  std::string Traced(int32_t level, auto&& f) {
+    ConsoleCapture console;
+    return LibRun::Traced(level, f);
   }
 
   // Finishes the run and gives the whole output file.
   std::string Output() {
+    ConsoleCapture console;
     run_.Finish();
     return run_.Read("t.ftx");
   }
