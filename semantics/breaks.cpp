@@ -10,8 +10,13 @@
 #include "rules/frame.h"
 #include "runtime/tree.h"
 #include "runtime/wrapint.h"
-#include "semantics/nodes.h"
 #include "semantics/semantics.h"
+#include "semantics/shapes.h"
+
+using sem::At;
+using sem::Is;
+using sem::Make;
+using sem::Val;
 
 namespace {
 
@@ -29,10 +34,6 @@ constexpr int32_t kLp = FunctorCode("lp");
 //   | delta = 0, ctx yk:    pop: flag := n > 0, ctx := E
 //   (anything else fails, ctx and flag untouched)
 int Breakable(Node* stmt, int32_t delta, int32_t* flag, Node* ctx) {
-  using sem::Is;
-  using sem::Make;
-  using sem::MakeValued;
-  using sem::Part;
   Rule r("Breakable", TreeArg(ctx), TreeArg(stmt), IntArg(delta));
   const bool ok = r.Choice(
       [&] {
@@ -41,16 +42,18 @@ int Breakable(Node* stmt, int32_t delta, int32_t* flag, Node* ctx) {
                    [&] {
                      // The pushed context is a new copy sharing S, E and the count leaf.
                      return Is(ctx, kYk) && Do([&] {
-                              Node* counter = Make(kCn, Part(Part(ctx, 2), 8));
-                              Node* saved = Make(kYk, Part(ctx, 8), {Part(ctx, 1), counter});
-                              Node* fresh = MakeValued(kCn, 0);
+                              Node* inner = At(ctx, 8);
+                              Node* outside = At(ctx, 1);
+                              Node* counter = Make(kCn, At(ctx, 82));
+                              Node* saved = Make(kYk, inner, {outside, counter});
+                              Node* fresh = Make(kCn, MakeIntLeaf(0));
                               ReplaceTree(ctx, Make(kYk, stmt, {saved, fresh}));
                             });
                    },
                    [&] {
                      return Is(ctx, kNo) && Do([&] {
                               Node* none = Make(kNo, nullptr);
-                              Node* fresh = MakeValued(kCn, 0);
+                              Node* fresh = Make(kCn, MakeIntLeaf(0));
                               ReplaceTree(ctx, Make(kYk, stmt, {none, fresh}));
                             });
                    }) &&
@@ -58,16 +61,18 @@ int Breakable(Node* stmt, int32_t delta, int32_t* flag, Node* ctx) {
       },
       [&] {
         return stmt == nullptr && delta > 0 && Is(ctx, kYk) && Do([&] {
-                 const int32_t count = sem::ValueOf(Part(ctx, 2));
-                 Node* counter = MakeValued(kCn, WrapAdd(count, delta));
-                 ReplaceTree(ctx, Make(kYk, Part(ctx, 8), {Part(ctx, 1), counter}));
+                 Node* inner = At(ctx, 8);
+                 Node* outside = At(ctx, 1);
+                 const int32_t count = Val(At(ctx, 2));
+                 Node* counter = Make(kCn, MakeIntLeaf(WrapAdd(count, delta)));
+                 ReplaceTree(ctx, Make(kYk, inner, {outside, counter}));
                  *flag = 0;
                });
       },
       [&] {
         return stmt == nullptr && delta == 0 && Is(ctx, kYk) && Do([&] {
-                 *flag = sem::ValueOf(Part(ctx, 2)) > 0 ? 1 : 0;
-                 ReplaceTree(ctx, Part(ctx, 1));
+                 *flag = Val(At(ctx, 2)) > 0 ? 1 : 0;
+                 ReplaceTree(ctx, At(ctx, 1));
                });
       });
   return r.Exit(ok, BoolArg(flag));
@@ -78,12 +83,10 @@ int Breakable(Node* stmt, int32_t delta, int32_t* flag, Node* ctx) {
 //   | ctx yk{S}(E, ..) IsLoop(loop, E)             a switch: search on outward
 //   | ctx wh loop := ctx | ctx lp loop := ctx
 int IsLoop(Node** loop, Node* ctx) {
-  using sem::Is;
-  using sem::Part;
   Rule r("IsLoop", TreeArg(ctx));
   const bool ok = r.Choice(
-      [&] { return Is(ctx, kYk) && IsLoop(loop, Part(ctx, 8)) && Do([&] { *loop = Part(ctx, 8); }); },
-      [&] { return Is(ctx, kYk) && IsLoop(loop, Part(ctx, 1)); },
+      [&] { return Is(ctx, kYk) && IsLoop(loop, At(ctx, 8)) && Do([&] { *loop = At(ctx, 8); }); },
+      [&] { return Is(ctx, kYk) && IsLoop(loop, At(ctx, 1)); },
       [&] { return Is(ctx, kWh) && Do([&] { *loop = ctx; }); },
       [&] { return Is(ctx, kLp) && Do([&] { *loop = ctx; }); });
   return r.Exit(ok, TreeArg(loop));

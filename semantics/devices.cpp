@@ -15,8 +15,10 @@
 #include "runtime/symlist.h"
 #include "runtime/tree.h"
 #include "runtime/treeprint.h"
-#include "semantics/nodes.h"
 #include "semantics/semantics.h"
+#include "semantics/shapes.h"
+
+using sem::Make;
 
 namespace {
 
@@ -48,8 +50,6 @@ void WatchDeclared(Node* item, Node* list) {
 //   open(empty, m) into(-1, m, classNode, memberList)
 int BasicIOclass(int32_t name, int32_t address, int32_t size, Node* previous, Node* list,
                  Node** newList, Node** classNode, Node** memberList, Node** place) {
-  using sem::Make;
-  using sem::MakeValued;
   Rule r("BasicIOclass", IntArg(name), IntArg(address), IntArg(size), TreeArg(previous),
          EnvArg(list));
   Node* type = nullptr;
@@ -58,14 +58,14 @@ int BasicIOclass(int32_t name, int32_t address, int32_t size, Node* previous, No
   const bool ok =
       Do([&] {
         Node* nameLeaf = MakeIntLeaf(name);
-        Node* sizeHolder = MakeValued(kSz, size);
+        Node* sizeHolder = Make(kSz, MakeIntLeaf(size));
         type = Make(kTy, nameLeaf, {nullptr, sizeHolder, nullptr});
         Node* classLeaf = MakeIntLeaf(name);
         Node* noSize = Make(kSz, nullptr);
         *classNode = Make(kCl, classLeaf, {nullptr, type, nullptr, nullptr, nullptr, noSize});
       }) &&
       InsertStuff(*classNode, type) && Do([&] {
-        *place = MakeValued(kCn, address);
+        *place = Make(kCn, MakeIntLeaf(address));
         Node* deviceLeaf = MakeIntLeaf(name);
         Node* owner = Make(kUp, *classNode);
         device = Make(kVr, deviceLeaf, {nullptr, type, owner, *place});
@@ -81,11 +81,10 @@ int BasicIOclass(int32_t name, int32_t address, int32_t size, Node* previous, No
 //   watch field and newList
 int BasicIOfield(int32_t name, int32_t offset, Node* owner, Node* type, Node* base,
                  Node* previous, Node* list, Node** newList, Node** field) {
-  using sem::Make;
-  Rule r("BasicIOfield", IntArg(name), IntArg(offset), TreeArg(owner), TreeArg(type),
+    Rule r("BasicIOfield", IntArg(name), IntArg(offset), TreeArg(owner), TreeArg(type),
          TreeArg(base), TreeArg(previous), EnvArg(list));
   Node* place = nullptr;
-  const bool ok = Do([&] { place = sem::MakeValued(kOf, offset, {base}); }) && MultiOpt(place) &&
+  const bool ok = Do([&] { place = Make(kOf, MakeIntLeaf(offset), {base}); }) && MultiOpt(place) &&
                   Do([&] {
                     Node* nameLeaf = MakeIntLeaf(name);
                     Node* ownerLink = Make(kUp, owner);
@@ -112,8 +111,8 @@ int BasicIOconst(int32_t name, int32_t value, Node* type, Node* previous, Node* 
          EnvArg(list));
   const bool ok = Do([&] {
                     Node* nameLeaf = MakeIntLeaf(name);
-                    Node* valueNode = sem::MakeValued(kCn, value);
-                    *constant = sem::Make(kDf, nameLeaf, {previous, type, valueNode});
+                    Node* valueNode = Make(kCn, MakeIntLeaf(value));
+                    *constant = Make(kDf, nameLeaf, {previous, type, valueNode});
                   }) &&
                   into(name, list, *constant, newList) && Do([&] { WatchDeclared(*constant, *newList); });
   return r.Exit(ok, EnvArg(newList), TreeArg(constant));

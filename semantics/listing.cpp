@@ -15,8 +15,13 @@
 #include "runtime/tree.h"
 #include "runtime/streams.h"
 #include "runtime/writers.h"
-#include "semantics/nodes.h"
 #include "semantics/semantics.h"
+#include "semantics/shapes.h"
+
+using sem::At;
+using sem::Is;
+using sem::Make;
+using sem::Val;
 
 namespace {
 
@@ -55,10 +60,10 @@ void PutText(const char* text) {
 // The mark of a place of{offset}(base); 0 when no case holds.
 int MarkOf(Node* base) {
   if (base == nullptr) return ' ';
-  if (sem::Is(base, kGl)) return '+';
-  if (TreeEq(base, sem::Make(kIn, nullptr)) != 0) return ' ';
-  if (sem::Is(base, kBg)) return '+';
-  if (sem::Is(base, kCn)) return '*';
+  if (Is(base, kGl)) return '+';
+  if (TreeEq(base, Make(kIn, nullptr)) != 0) return ' ';
+  if (Is(base, kBg)) return '+';
+  if (Is(base, kCn)) return '*';
   return 0;
 }
 
@@ -72,24 +77,23 @@ char LetterOf(Node* env, const BasicTypes& basic, Node* t) {
   if (Assignable(env, basic.intType, t) != 0) return 'I';
   if (Assignable(env, basic.booleanType, t) != 0) return 'B';
   if (Assignable(env, basic.charType, t) != 0) return 'C';
-  if (sem::Is(t, kTy) && sem::Is(sem::Part(t, 3), kPt)) return 'P';
-  if (sem::Is(t, kTy) && sem::Is(sem::Part(t, 3), kAr)) return 'A';
+  if (Is(t, kTy) && Is(At(t, 3), kPt)) return 'P';
+  if (Is(t, kTy) && Is(At(t, 3), kAr)) return 'A';
   return '?';
 }
 
 // The summary of one item in the trace: a line end, 0xA5, a copy of the item without its
 // name and its link to the item before it, and for a variable a second 0xA5.
 void Summary(Node* item, Node* owner) {
-  using sem::Part;
   TraceNewline();
   TraceCh(kSummaryMark);
-  if (sem::Is(item, kVr)) {
-    sem::Make(kVr, nullptr, {nullptr, Part(item, 2), owner, Part(item, 4)});
+  if (Is(item, kVr)) {
+    Make(kVr, nullptr, {nullptr, At(item, 2), owner, At(item, 4)});
     TraceCh(kSummaryMark);
-  } else if (sem::Is(item, kDf)) {
-    sem::Make(kDf, nullptr, {nullptr, Part(item, 2), Part(item, 3), Part(item, 4)});
+  } else if (Is(item, kDf)) {
+    Make(kDf, nullptr, {nullptr, At(item, 2), At(item, 3), At(item, 4)});
   } else {
-    sem::Make(kFn, nullptr, {nullptr, Part(item, 2), Part(item, 3), Part(item, 4), Part(item, 5)});
+    Make(kFn, nullptr, {nullptr, At(item, 2), At(item, 3), At(item, 4), At(item, 5)});
   }
 }
 
@@ -101,8 +105,6 @@ void Summary(Node* item, Node* owner) {
 //     | a named constant or function: its summary | anything else: nothing }
 //   line end
 int ShoSyms(Node* env, int32_t title, int32_t level) {
-  using sem::Is;
-  using sem::Part;
   Rule r("ShoSyms", EnvArg(env), IntArg(title), IntArg(level));
   BasicTypes basic;
   Node* stringType = nullptr;
@@ -116,7 +118,7 @@ int ShoSyms(Node* env, int32_t title, int32_t level) {
       From(KeyInt, env, &basic.intType, &found) && From(KeyBoolean, env, &basic.booleanType, &found) &&
       From(KeyChar, env, &basic.charType, &found) && From(KeyString, env, &stringType, &found) &&
       Do([&] {
-        owner = sem::Make(kUp, nullptr);
+        owner = Make(kUp, nullptr);
         Put('\r');
         PutText("! ");
         if (title > 0 && IsStringNumber(title)) {
@@ -129,16 +131,16 @@ int ShoSyms(Node* env, int32_t title, int32_t level) {
         return ixFrom(index, env, &value, &cellLevel, &key) && cellLevel == level && Do([&] { ++index; }) &&
                r.Choice(
                    [&] {
-                     return key >= 1 && Is(value, kVr) && Is(Part(value, 4), kOf) && Do([&] {
-                              Node* place = Part(value, 4);
+                     return key >= 1 && Is(value, kVr) && Is(At(value, 4), kOf) && Do([&] {
+                              Node* place = At(value, 4);
                               Put('\r');
-                              const int mark = MarkOf(Part(place, 1));
+                              const int mark = MarkOf(At(place, 1));
                               if (mark == 0) return;
                               PutText("! ");
                               Put(mark);
-                              OutInt(sem::ValueOf(place));
+                              OutInt(Val(place));
                               Put(' ');
-                              Put(LetterOf(env, basic, Part(value, 2)));
+                              Put(LetterOf(env, basic, At(value, 2)));
                               Put(' ');
                               WriteString(key, 0);
                               Summary(value, owner);

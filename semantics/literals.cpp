@@ -12,8 +12,13 @@
 #include "runtime/strings.h"
 #include "runtime/symlist.h"
 #include "runtime/tree.h"
-#include "semantics/nodes.h"
 #include "semantics/semantics.h"
+#include "semantics/shapes.h"
+
+using sem::At;
+using sem::Is;
+using sem::Make;
+using sem::Val;
 
 namespace {
 
@@ -26,8 +31,8 @@ constexpr int32_t kCh = FunctorCode("ch");
 Node* ElementsOf(int32_t s) {
   int32_t n = 0;
   length(s, &n);
-  Node* list = sem::Make(kSz, nullptr);
-  for (int32_t i = 0; i < n; ++i) list = sem::MakeValued(kCh, StringChar(s, i) & 127, {list});
+  Node* list = Make(kSz, nullptr);
+  for (int32_t i = 0; i < n; ++i) list = Make(kCh, MakeIntLeaf(StringChar(s, i) & 127), {list});
   return list;
 }
 
@@ -45,8 +50,8 @@ int StringConstant(int32_t s, Node* env, Node** entry) {
       r.Choice([&] { return *entry != nullptr; },
                [&] {
                  Node* elements = ElementsOf(s);
-                 Node* number = sem::MakeValued(kSt, s);
-                 *entry = sem::Make(kTk, nullptr, {sem::Part(root, 1), elements, number});
+                 Node* number = Make(kSt, MakeIntLeaf(s));
+                 *entry = Make(kTk, nullptr, {At(root, 1), elements, number});
                  return InsertStuff(*entry, root) != 0;
                });
   return r.Exit(ok, TreeArg(entry));
@@ -57,18 +62,16 @@ int StringConstant(int32_t s, Node* env, Node** entry) {
 //   | p tk(.., st{s'}()): ( s' = s entry := p | aFindString(s, entry, p's child 1) )
 //   | p empty: entry := empty
 int aFindString(int32_t s, Node** entry, Node* p) {
-  using sem::Is;
-  using sem::Part;
   Rule r("aFindString", TreeArg(p), IntArg(s));
   Node* reached = nullptr;
   const bool ok = r.Choice(
       [&] {
-        return Is(p, kTk) && treepart(p, 93, -1, &reached) && aFindString(s, entry, Part(p, 1));
+        return Is(p, kTk) && treepart(p, 93, -1, &reached) && aFindString(s, entry, At(p, 1));
       },
       [&] {
         return Is(p, kTk) && treepart(p, 93, kSt, &reached) &&
-               r.Choice([&] { return sem::ValueOf(reached) == s && Do([&] { *entry = p; }); },
-                        [&] { return aFindString(s, entry, Part(p, 1)); });
+               r.Choice([&] { return Val(reached) == s && Do([&] { *entry = p; }); },
+                        [&] { return aFindString(s, entry, At(p, 1)); });
       },
       [&] { return p == nullptr && Do([&] { *entry = nullptr; }); });
   return r.Exit(ok, TreeArg(entry));

@@ -20,8 +20,10 @@
 #include "runtime/symlist.h"
 #include "runtime/tree.h"
 #include "runtime/treeprint.h"
-#include "semantics/nodes.h"
 #include "semantics/semantics.h"
+#include "semantics/shapes.h"
+
+using sem::Make;
 
 namespace {
 
@@ -33,9 +35,6 @@ constexpr int32_t kAr = FunctorCode("ar");
 constexpr int32_t kNo = FunctorCode("no");
 constexpr int32_t kFn = FunctorCode("fn");
 constexpr int32_t kPk = FunctorCode("pk");
-
-// The message that ends a compile whose built-in environment could not be built.
-constexpr char kEnvironmentFailed[] = "Can't build the built-in environment";
 
 // ---- The tables ----
 
@@ -272,8 +271,8 @@ bool DeclareFunctions(const Words& words, std::span<const FunctionSpec> function
     }
     int32_t name = 0;
     if (!words.Find(function.name, &name)) return false;
-    Node* code = sem::MakeValued(kFn, function.magic);
-    built[i] = sem::MakeValued(kFn, name, {previous, code});
+    Node* code = Make(kFn, MakeIntLeaf(function.magic));
+    built[i] = Make(kFn, MakeIntLeaf(name), {previous, code});
     if (into(name, current, built[i], &current) == 0) return false;
   }
   *newList = current;
@@ -294,16 +293,16 @@ bool BindPackage(const Words& words, const char* text, Node* previous, Node* mem
                  Node* members, Node* env, Node** newEnv, Node** package) {
   int32_t name = 0;
   if (!words.Find(text, &name)) return false;
-  *package = sem::MakeValued(kPk, name, {previous, nullptr, nullptr, memberNode, members});
+  *package = Make(kPk, MakeIntLeaf(name), {previous, nullptr, nullptr, memberNode, members});
   return into(name, env, *package, newEnv) != 0;
 }
 
 // ty{name}(-, sz{2}(), no()): an opaque 2-byte handle.
 Node* HandleType(int32_t name) {
   Node* nameLeaf = MakeIntLeaf(name);
-  Node* size = sem::MakeValued(kSz, 2);
-  Node* shape = sem::Make(kNo, nullptr);
-  return sem::Make(kTy, nameLeaf, {nullptr, size, shape});
+  Node* size = Make(kSz, MakeIntLeaf(2));
+  Node* shape = Make(kNo, nullptr);
+  return Make(kTy, nameLeaf, {nullptr, size, shape});
 }
 
 }  // namespace
@@ -338,8 +337,6 @@ int BasicVideoSyms(Node* types, Node** lastItem, Node** hardwareList, int32_t* d
 //   bind "Hardware" in types; build the Dangerous functions and key 19, bind "Dangerous"
 int BasicMoreSyms(int32_t datumName, int32_t addressName, Node* types, Node* previous,
                   Node* hardwareList, Node** env) {
-  using sem::Make;
-  using sem::MakeValued;
   Rule r("BasicMoreSyms", BasicMoreSymsErr, IntArg(datumName), IntArg(addressName),
          EnvArg(types), TreeArg(previous), EnvArg(hardwareList));
   Words words;
@@ -362,18 +359,18 @@ int BasicMoreSyms(int32_t datumName, int32_t addressName, Node* types, Node* pre
       [&] {
         // ty(-, sz{2}(), rn(cn{0}(), cn{7}(), itself)) indexes
         // ty(-, sz{16}(), ar(index type, int, itself))
-        Node* indexSize = MakeValued(kSz, kIntSize);
+        Node* indexSize = Make(kSz, MakeIntLeaf(kIntSize));
         Node* indexType = Make(kTy, nullptr, {nullptr, indexSize});
-        Node* upper = MakeValued(kCn, kVectorLength - 1);
-        Node* lower = MakeValued(kCn, 0);
+        Node* upper = Make(kCn, MakeIntLeaf(kVectorLength - 1));
+        Node* lower = Make(kCn, MakeIntLeaf(0));
         Node* range = Make(kRn, nullptr, {lower, upper, indexType});
-        Node* arraySize = MakeValued(kSz, kVectorLength * kIntSize);
+        Node* arraySize = Make(kSz, MakeIntLeaf(kVectorLength * kIntSize));
         vectorType = Make(kTy, nullptr, {nullptr, arraySize});
         Node* shape = Make(kAr, nullptr, {indexType, intType, vectorType});
         return InsertStuff(range, indexType) != 0 && InsertStuff(shape, vectorType) != 0;
       }() &&
       words.Find("iVector", &vectorName) &&
-      BasicIOfield(vectorName, 0, nullptr, vectorType, MakeValued(kCn, 0), diskClass, list, &list,
+      BasicIOfield(vectorName, 0, nullptr, vectorType, Make(kCn, MakeIntLeaf(0)), diskClass, list, &list,
                    &vector) &&
       Do([&] {
         WatchTree(list, 9);
@@ -438,6 +435,6 @@ int BasicInOutSyms(Node* types, Node** env, int32_t* mainName) {
                   BasicVideoSyms(types, &lastItem, &hardwareList, &datumName, &addressName) &&
                   BasicMoreSyms(datumName, addressName, types, lastItem, hardwareList, &withPackages) &&
                   BasicClassSyms(withPackages, env);
-  if (!ok) Fatal(kEnvironmentFailed);
+  if (!ok) Fatal(BuiltinEnvironmentFailed);
   return r.Exit(ok, EnvArg(env), IntArg(mainName));
 }
