@@ -42,7 +42,7 @@ TEST_F(GenVarAccTest, PlaceFormsAndModes) {
       {"gl{4}()", -1, "40 00 24 1C 0D", nullptr},
       {"gl()", 1, "40 00 0C", nullptr},
       {"of{3}(gl{2}())", -1, "40 00 25 1C 0D", "gl{5}()"},
-      {"of{4}(of{6}())", -1, "50 05", "of{10}()"},
+      {"of{4}(of{6}())", -1, "50 05", "of{10}(-)"},
       {"ki(of{4}(dr(of{6}())))", -1, "40 03 24 1C 0D", "of{4}(dr(of{6}()))"},
       {"ad(of{6}(), mp(dr(of{14}()), cn{2}()))", -1, "3F 02 26 1C 40 07 22 1E 1C 0D", nullptr},
       {"bt(ad(of{6}(), dr{1}(of{8}())))", -1,
@@ -104,6 +104,11 @@ TEST_F(GenVarAccTest, ByteVariablesAtOddOffsets) {
       {"gl{7}()", 2, "40 00 27 1C 21 1D 0C 01 00 FF 19"},
       {"bt(gl{7}())", -1, "40 00 27 1C 20 07"},
       {"of{1}(gl{6}())", 2, "40 00 27 1C 21 1D 0C 01 00 FF 19"},
+      // the use places of byte variables before folding: of{1} over the slot's place
+      {"of{1}(of{6}())", 2, "3F 02 26 1C 0C 01 00 FF 19"},
+      {"bt(of{1}(of{-2}()))", -1, "3F 02 3F 1C 20 07"},
+      {"of{1}(of{6}(gl()))", 2, "40 00 27 1C 21 1D 0C 01 00 FF 19"},
+      {"bt(of{1}(of{6}(gl())))", -1, "40 00 27 1C 20 07"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Access(ParseTree(c.place), c.mode), c.bytes) << c.place << " mode " << c.mode;
