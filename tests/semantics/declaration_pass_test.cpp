@@ -29,7 +29,9 @@ class DeclarationPass : public testsupport::BuiltinRun {
     counter_ = P("lc{" + std::to_string(start) + "}(dl{1}(), -)");
     Node* env = nullptr;
     EXPECT_EQ(open(env_, &env), 1);
-    if (withOwner) EXPECT_EQ(into(KeyOwner, env, N("owner"), &env), 1);
+    if (withOwner) {
+      EXPECT_EQ(into(KeyOwner, env, N("owner"), &env), 1);
+    }
     EXPECT_EQ(into(KeyLocationCounter, env, counter_, &env), 1);
     return env;
   }
@@ -107,6 +109,52 @@ TEST_F(DeclarationPass, EveryKindInItsPlace) {
             "up{$owner}(), of{12}(-))), xf(), up(), fn{2}(), if())");
   EXPECT_EQ(S(lineNode_).substr(0, 3), "nn(");
   EXPECT_EQ(Counter(), 14);
+}
+
+TEST_F(DeclarationPass, EachModeOnItsOwn) {
+  // Oldest first: class C, constant K, initialised local i at 6, plain x, array a, plain y,
+  // method f; the counter stands at 8.
+  const char* list =
+      "fn{\"f\"}(vr{\"y\"}(vr{\"a\"}(vr{\"x\"}(as{$int}(vr{\"i\"}(no(cl{\"C\"}(-, ty(), -, -, -, sz()), -, "
+      "df{\"K\"}()), $int, up{$owner}(), of{6}(-)), -, cn{5}(), -), $int, -, of(-)), $int2, cn{4}(), "
+      "of(-)), $byte, -, of(-)), xf(), up(), fn{2}(), if())";
+  struct Case {
+    int32_t mode;
+    const char* out;
+    const char* line;
+    int32_t counter;
+  };
+  const Case cases[] = {
+      {0, "as{$int}(vr{\"i\"}(no(cl{\"C\"}(co(), ty(), -, -, -, sz()), -), $int, up{$owner}(), of{6}(-)), -, cn{5}(), -)",
+       "-", 8},
+      {-1,
+       "vr{\"a\"}(zz(as{$int}(vr(as{$int}(vr(co(), $int, up{$owner}(), of{8}(-)), -, cn{-16}(), -), $int, "
+       "up{$owner}(), of{10}(-)), -, cn{4}(), -)), $int2, up{$owner}(), of{12}(-))",
+       "zz(as{$int}(vr(as{$int}(vr(co(), $int, up{$owner}(), of{8}(-)), -, cn{-16}(), -), $int, up{$owner}(), "
+       "of{10}(-)), -, cn{4}(), -))",
+       16},
+      {2, "vr{\"y\"}(vr{\"x\"}(co(), $int, up{$owner}(), of{8}(-)), $byte, up{$owner}(), of{10}(-))", "-", 12},
+      {1,
+       "vr{\"y\"}(vr{\"a\"}(as{$int}(as{$int}(vr(vr(vr{\"x\"}(co(), $int, up{$owner}(), of{8}(-)), $int, "
+       "up{$owner}(), of{10}(-)), $int, up{$owner}(), of{12}(-)), of{10}(-), cn{-16}(), -), of{12}(-), cn{4}(), "
+       "-), $int2, up{$owner}(), of{14}(-)), $byte, up{$owner}(), of{18}(-))",
+       "-", 20},
+      {-2, "fn{\"f\"}(co(), xf(), up(), fn{2}(), if())", "-", 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Node* env = Scope(8);
+    Node* out = nullptr;
+    Node* line = P("if()");
+    ASSERT_EQ(CopyOver(env, c.mode, P("co()"), &out, &line, P(list)), 1);
+    EXPECT_EQ(S(out), c.out);
+    EXPECT_EQ(S(line), c.line);
+    // The header pass hands its zero-word block out as the line node.
+    if (c.mode == -1) {
+      EXPECT_EQ(line, AsTree(out)->slot[1]);
+    }
+    EXPECT_EQ(Counter(), c.counter);
+  }
 }
 
 TEST_F(DeclarationPass, GlobalVariable) {

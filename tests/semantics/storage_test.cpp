@@ -18,7 +18,9 @@ class Storage : public testsupport::BuiltinRun {
   Node* Scope(Node* owner, Node* counter, bool bindOwner = true) {
     Node* env = nullptr;
     EXPECT_EQ(open(env_, &env), 1);
-    if (bindOwner) EXPECT_EQ(into(KeyOwner, env, owner, &env), 1);
+    if (bindOwner) {
+      EXPECT_EQ(into(KeyOwner, env, owner, &env), 1);
+    }
     EXPECT_EQ(into(KeyLocationCounter, env, counter, &env), 1);
     return env;
   }
