@@ -129,6 +129,7 @@ TEST_F(ExpressionTest, ChecksShareTheTrapWithinReach) {
 }
 
 TEST_F(ExpressionTest, TraceShowsTheOperatorTree) {
+  testsupport::ConsoleCapture console;  // the trace's progress echo
   TraceLevel = 1;
   EXPECT_EQ(Gen("ad(cn{1}(), cn{2}())"), "21 22 1C");
   TraceLevel = 0;
