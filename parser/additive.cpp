@@ -2,13 +2,16 @@
 #include <climits>
 
 #include "parser/exactness.h"
+#include "parser/nodes.h"
 #include "parser/parser.h"
-#include "parser/trees.h"
 #include "rules/frame.h"
 #include "runtime/wrapint.h"
 #include "semantics/semantics.h"
 
 namespace {
+
+constexpr int32_t kAd = FunctorCode("ad");
+constexpr int32_t kSu = FunctorCode("su");
 
 constexpr Message kMathExpnMessages[] = {
     {1, "Add/subtract operator requires numeric operands"},
@@ -64,15 +67,13 @@ int MathExpn(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
            r.MarkedChoice(
                [&] {
                  return op > 0 && Do([&] {
-                          node = expr::Make(expr::Fn("ad"), common, {left, right});
+                          node = MakeNode(kAd, common, left, right);
                           AddnOflo(flag, *lo, lo2, tlo, &newLo);
                           AddnOflo(flag, *hi, hi2, thi, &newHi);
                         });
                },
                [&] {
-                 return op == 0 && Do([&] {
-                          node = expr::Make(expr::Fn("su"), common, {left, right});
-                        }) &&
+                 return op == 0 && Do([&] { node = MakeNode(kSu, common, left, right); }) &&
                         r.MarkedChoice(
                             [&] {
                               return lo2 == INT32_MIN && Do([&] {

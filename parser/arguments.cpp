@@ -1,11 +1,15 @@
 // The arguments of a user method's call, matched one by one against its formal parameters.
+#include "parser/nodes.h"
 #include "parser/parser.h"
-#include "parser/trees.h"
 #include "rules/frame.h"
 #include "runtime/wrapint.h"
 #include "semantics/semantics.h"
 
 namespace {
+
+constexpr int32_t kAt = FunctorCode("at");
+constexpr int32_t kPt = FunctorCode("pt");
+constexpr int32_t kVr = FunctorCode("vr");
 
 constexpr Message kArgmentsMessages[] = {
     {1, "Argument expression expected here"},
@@ -27,9 +31,6 @@ int ArgmentsErr(int32_t err) { return ReportMessage(kArgmentsMessages, err); }
 // A reference whose range sums to 0 (null, a call's result) is counted already: no pt().
 int Argments(Node* env, Node* formals, Node* argsSoFar, int32_t carry, int32_t* carryOut,
              Node** args) {
-  using expr::At;
-  using expr::Fn;
-  using expr::Make;
   Rule r("Argments", ArgmentsErr, EnvArg(env), TreeArg(formals), TreeArg(argsSoFar), IntArg(carry));
   Node* rest = nullptr;
   Node* ptype = nullptr;
@@ -49,21 +50,19 @@ int Argments(Node* env, Node* formals, Node* argsSoFar, int32_t carry, int32_t* 
                });
       },
       [&] {
-        return expr::Is(formals, Fn("vr")) && Do([&] {
-                 rest = At(formals, 1);
-                 ptype = At(formals, 2);
+        return IsNode(formals, kVr) && Do([&] {
+                 rest = Slot(formals, 1);
+                 ptype = Slot(formals, 2);
                }) &&
                r.Arm(1) && Expression(env, &value, &atype, &lo, &hi) != 0 && r.Arm(2) &&
                Assignable(env, ptype, atype) != 0 && IsPointer(ptype, &size, &isRef) != 0 &&
                r.MarkedChoice(
                    [&] {
                      return isRef == 1 && WrapAdd(lo, hi) != 0 &&
-                            Do([&] { mark = Make(Fn("pt"), nullptr); });
+                            Do([&] { mark = MakeNode(kPt, nullptr); });
                    },
                    [&] { return Do([&] { mark = nullptr; }); }) &&
-               Do([&] {
-                 node = Make(Fn("at"), atype, {argsSoFar, value, mark});
-               }) &&
+               Do([&] { node = MakeNode(kAt, atype, argsSoFar, value, mark); }) &&
                r.MarkedChoice(
                    [&] {
                      return rest == nullptr && Do([&] {

@@ -2,14 +2,18 @@
 #include <climits>
 
 #include "parser/exactness.h"
+#include "parser/nodes.h"
 #include "parser/operator_ranges.h"
 #include "parser/parser.h"
-#include "parser/trees.h"
 #include "rules/frame.h"
 #include "runtime/symlist.h"
 #include "semantics/semantics.h"
 
 namespace {
+
+constexpr int32_t kAn = FunctorCode("an");
+constexpr int32_t kOr = FunctorCode("or");
+constexpr int32_t kXo = FunctorCode("xo");
 
 // A range of values that share their high bits: b has every free low bit cleared, B has
 // them set (RangeBits of a range whose bounds have one sign).
@@ -88,7 +92,7 @@ int BitLevelRule(const BitLevel& level, Node* env, Node** tree, Node** type, int
            TreeEq(*type, intType) != 0 && r.Arm(2) && level.operand(env, &t2, &type2, &rlo, &rhi) &&
            TreeEq(type2, *type) != 0 && Do([&] {
              BitRange(level.range, lo, hi, rlo, rhi);
-             Node* node = expr::Make(level.functor, *type, {*tree, t2});
+             Node* node = MakeNode(level.functor, *type, *tree, t2);
              NoteFacts(node, OperatorFacts(FactsOf(*tree), FactsOf(t2), *lo, *hi));
              *tree = node;
            });
@@ -96,9 +100,9 @@ int BitLevelRule(const BitLevel& level, Node* env, Node** tree, Node** type, int
   return r.Exit(ok, TreeArg(tree), TreeArg(type), IntArg(lo), IntArg(hi));
 }
 
-constexpr BitLevel kBitExpn{"BitExpn", BitLevelErr, "|", BitTerm, expr::Fn("or"), BitOp::Or};
-constexpr BitLevel kBitTerm{"BitTerm", BitLevelErr, "^", BitFact, expr::Fn("xo"), BitOp::Xor};
-constexpr BitLevel kBitFact{"BitFact", BitLevelErr, "&", BitPrim, expr::Fn("an"), BitOp::And};
+constexpr BitLevel kBitExpn{"BitExpn", BitLevelErr, "|", BitTerm, kOr, BitOp::Or};
+constexpr BitLevel kBitTerm{"BitTerm", BitLevelErr, "^", BitFact, kXo, BitOp::Xor};
+constexpr BitLevel kBitFact{"BitFact", BitLevelErr, "&", BitPrim, kAn, BitOp::And};
 
 }  // namespace
 

@@ -1,11 +1,14 @@
 // The "||" and "&&" levels: boolean operands, folded where one side decides the result.
 #include "parser/exactness.h"
+#include "parser/nodes.h"
 #include "parser/parser.h"
-#include "parser/trees.h"
 #include "rules/frame.h"
 #include "semantics/semantics.h"
 
 namespace {
+
+constexpr int32_t kAn = FunctorCode("an");
+constexpr int32_t kOr = FunctorCode("or");
 
 constexpr Message kBoolExpnMessages[] = {
     {1, "OR operator requires boolean type"},
@@ -68,7 +71,7 @@ int BoolLevelRule(const BoolLevel& level, Node* env, Node** tree, Node** type, i
                },
                [&] {
                  return Do([&] {
-                   Node* node = expr::Make(level.functor, *type, {*tree, t2});
+                   Node* node = MakeNode(level.functor, *type, *tree, t2);
                    NoteFacts(node, OperatorFacts(FactsOf(*tree), FactsOf(t2), 0, 1));
                    *tree = node;
                    *lo = 0;
@@ -79,8 +82,8 @@ int BoolLevelRule(const BoolLevel& level, Node* env, Node** tree, Node** type, i
   return r.Exit(ok, TreeArg(tree), TreeArg(type), IntArg(lo), IntArg(hi));
 }
 
-constexpr BoolLevel kBoolExpn{"BoolExpn", BoolExpnErr, "||", BoolTerm, expr::Fn("or"), 1};
-constexpr BoolLevel kBoolTerm{"BoolTerm", BoolTermErr, "&&", BoolPrim, expr::Fn("an"), 0};
+constexpr BoolLevel kBoolExpn{"BoolExpn", BoolExpnErr, "||", BoolTerm, kOr, 1};
+constexpr BoolLevel kBoolTerm{"BoolTerm", BoolTermErr, "&&", BoolPrim, kAn, 0};
 
 }  // namespace
 

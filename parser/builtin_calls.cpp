@@ -3,13 +3,28 @@
 #include <climits>
 
 #include "parser/exactness.h"
+#include "parser/nodes.h"
 #include "parser/parser.h"
-#include "parser/trees.h"
 #include "rules/frame.h"
 #include "runtime/symlist.h"
 #include "semantics/semantics.h"
 
 namespace {
+
+constexpr int32_t kAc = FunctorCode("ac");
+constexpr int32_t kAr = FunctorCode("ar");
+constexpr int32_t kAs = FunctorCode("as");
+constexpr int32_t kCn = FunctorCode("cn");
+constexpr int32_t kDf = FunctorCode("df");
+constexpr int32_t kDr = FunctorCode("dr");
+constexpr int32_t kDv = FunctorCode("dv");
+constexpr int32_t kFn = FunctorCode("fn");
+constexpr int32_t kIo = FunctorCode("io");
+constexpr int32_t kMt = FunctorCode("mt");
+constexpr int32_t kNo = FunctorCode("no");
+constexpr int32_t kOf = FunctorCode("of");
+constexpr int32_t kTy = FunctorCode("ty");
+constexpr int32_t kUn = FunctorCode("un");
 
 constexpr Message kMagiCallMessages[] = {
     {1, "Function param(s) expected"},
@@ -63,8 +78,8 @@ bool ReadDesignator(Node* env, Argument* a) {
 // The reference of an open array stored at a designator's place: the word stored there, or
 // for a named constant (a string or table) its place itself, as a selector takes it.
 Node* Reference(const Argument& a) {
-  if (expr::Is(a.tree, expr::Fn("df"))) return a.place;
-  return expr::Make(expr::Fn("dr"), nullptr, {a.place});
+  if (IsNode(a.tree, kDf)) return a.place;
+  return MakeNode(kDr, nullptr, a.place);
 }
 
 }  // namespace
@@ -80,10 +95,6 @@ Node* Reference(const Argument& a) {
 // semaphore, the data array of Read and Write) must be stored somewhere: a call is refused
 // there. The reference of a named constant of an open-array type is its place itself.
 int MagiCall(Node* q, Node* env, Node* code, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
-  using expr::At;
-  using expr::Fn;
-  using expr::Is;
-  using expr::Make;
   Rule r("MagiCall", MagiCallErr, TreeArg(q), EnvArg(env), TreeArg(code));
   int32_t level = 0;
   Node* intType = nullptr;
@@ -108,15 +119,15 @@ int MagiCall(Node* q, Node* env, Node* code, Node** tree, Node** type, int32_t* 
     });
   };
   auto io = [&](Node* c2, Node* c3, Node* c4) {
-    return Make(Fn("io"), MakeIntLeaf(m), {code, c2, c3, c4});
+    return MakeNode(kIo, MakeIntLeaf(m), code, c2, c3, c4);
   };
   auto visible = [&](int32_t key, Node** t) { return From(key, env, t, &level) != 0; };
   auto isFileId = [&](const Argument& arg) { return arg.type == fileId; };
   const bool ok =
-      Is(q, Fn("fn")) && Is(At(q, 2), Fn("fn")) && r.Arm(1) && Tok("(") && Do([&] {
+      IsNode(q, kFn) && IsNode(Slot(q, 2), kFn) && r.Arm(1) && Tok("(") && Do([&] {
         From(KeyInt, env, &intType, &level);
         From(KeyVoid, env, &voidType, &level);
-        LeafVal(At(q, 82), &m);
+        LeafVal(Slot(Slot(q, 2), 0), &m);
       }) &&
       r.MarkedChoice(
           [&] {  // ORD
@@ -132,11 +143,11 @@ int MagiCall(Node* q, Node* env, Node* code, Node** tree, Node** type, int32_t* 
                    r.MarkedChoice(
                        [&] {
                          return upper < 0 && Do([&] {
-                                  Node* ref = Make(Fn("un"), nullptr, {Reference(a)});
-                                  Node* bytes = Make(Fn("dr"), nullptr,
-                                                     {Make(Fn("of"), MakeIntLeaf(-2), {ref})});
-                                  Node* count = Make(Fn("dv"), nullptr,
-                                                     {bytes, expr::MakeConstant(elemSize)});
+                                  Node* ref = MakeNode(kUn, nullptr, Reference(a));
+                                  Node* bytes =
+                                      MakeNode(kDr, nullptr, MakeNode(kOf, MakeIntLeaf(-2), ref));
+                                  Node* count = MakeNode(kDv, nullptr, bytes,
+                                                         MakeNode(kCn, MakeIntLeaf(elemSize)));
                                   NoteFacts(count, FactExact);
                                   *tree = count;
                                 }) &&
@@ -144,7 +155,7 @@ int MagiCall(Node* q, Node* env, Node* code, Node** tree, Node** type, int32_t* 
                        },
                        [&] {
                          return Do([&] {
-                           *tree = expr::MakeConstant(upper + 1);
+                           *tree = MakeNode(kCn, MakeIntLeaf(upper + 1));
                            *lo = upper + 1;
                            *hi = upper + 1;
                          });
@@ -160,38 +171,36 @@ int MagiCall(Node* q, Node* env, Node* code, Node** tree, Node** type, int32_t* 
           },
           [&] {  // PEEK
             return m == MagicPEEK && r.Arm(5) && ReadExpression(env, &a) && intCompatible(a) &&
-                   result(Make(Fn("dr"), nullptr, {a.tree}), a.type) && full();
+                   result(MakeNode(kDr, nullptr, a.tree), a.type) && full();
           },
           [&] {  // POKE
             return m == MagicPOKE && r.Arm(6) && ReadExpression(env, &a) && intCompatible(a) &&
                    r.Arm(7) && Tok(",") && ReadExpression(env, &v) &&
                    TypeSize(&size, v.type) != 0 && size == 2 &&
-                   result(Make(Fn("as"), nullptr, {code, a.tree, v.tree, nullptr}), voidType) &&
+                   result(MakeNode(kAs, nullptr, code, a.tree, v.tree, nullptr), voidType) &&
                    full();
           },
           [&] {  // mmPEEK
             return m == MagicmmPEEK && r.Arm(8) && ReadExpression(env, &a) && intCompatible(a) &&
-                   result(Make(Fn("dr"), nullptr, {a.tree, Make(Fn("mt"), nullptr)}), a.type) &&
-                   full();
+                   result(MakeNode(kDr, nullptr, a.tree, MakeNode(kMt, nullptr)), a.type) && full();
           },
           [&] {  // mmPOKE
             return m == MagicmmPOKE && r.Arm(9) && ReadExpression(env, &a) && intCompatible(a) &&
                    r.Arm(10) && Tok(",") && ReadExpression(env, &v) &&
                    TypeSize(&size, v.type) != 0 && size == 2 &&
-                   result(Make(Fn("as"), nullptr, {code, a.tree, v.tree, Make(Fn("mt"), nullptr)}),
+                   result(MakeNode(kAs, nullptr, code, a.tree, v.tree, MakeNode(kMt, nullptr)),
                           voidType) &&
                    full();
           },
           [&] {  // FORK
             return m == MagicFORK && r.Arm(11) && ReadExpression(env, &a) && intCompatible(a) &&
                    a.lo == INT32_MIN && a.hi == INT32_MAX &&
-                   result(Make(Fn("ac"), nullptr, {code, a.tree, Make(Fn("no"), nullptr)}),
-                          a.type) &&
+                   result(MakeNode(kAc, nullptr, code, a.tree, MakeNode(kNo, nullptr)), a.type) &&
                    full();
           },
           [&] {  // COCALL
             return m == MagicCOCALL && r.Arm(12) && ReadExpression(env, &a) && intCompatible(a) &&
-                   result(Make(Fn("ac"), nullptr, {code, a.tree, nullptr}), voidType) && full();
+                   result(MakeNode(kAc, nullptr, code, a.tree, nullptr), voidType) && full();
           },
           [&] {  // Signal, Wait
             return (m == MagicSignal || m == MagicWait) && r.Arm(13) &&
@@ -204,8 +213,9 @@ int MagiCall(Node* q, Node* env, Node* code, Node** tree, Node** type, int32_t* 
           },
           [&] {  // Open
             return m == MagicOpen && r.Arm(14) && visible(KeyFileId, &fileId) &&
-                   visible(KeyChar, &charType) && ReadExpression(env, &a) && Is(a.type, Fn("ty")) &&
-                   Is(At(a.type, 3), Fn("ar")) && TreeEq(At(a.type, 23), charType) != 0 &&
+                   visible(KeyChar, &charType) && ReadExpression(env, &a) && IsNode(a.type, kTy) &&
+                   IsNode(Slot(a.type, 3), kAr) &&
+                   TreeEq(Slot(Slot(a.type, 3), 2), charType) != 0 &&
                    result(io(a.tree, nullptr, nullptr), fileId) && full();
           },
           [&] {  // Close

@@ -1,13 +1,20 @@
 // The comparison level: at most one comparison of two comparable operands, folded when both
 // are scalar constants.
 #include "parser/exactness.h"
+#include "parser/nodes.h"
 #include "parser/parser.h"
-#include "parser/trees.h"
 #include "rules/frame.h"
 #include "runtime/symlist.h"
 #include "semantics/semantics.h"
 
 namespace {
+
+constexpr int32_t kEq = FunctorCode("eq");
+constexpr int32_t kGe = FunctorCode("ge");
+constexpr int32_t kGr = FunctorCode("gr");
+constexpr int32_t kLe = FunctorCode("le");
+constexpr int32_t kLs = FunctorCode("ls");
+constexpr int32_t kNe = FunctorCode("ne");
 
 constexpr Message kBoolPrimMessages[] = {
     {1, "Left operand of order compare must not be an object"},
@@ -17,12 +24,12 @@ constexpr Message kBoolPrimMessages[] = {
 int BoolPrimErr(int32_t err) { return ReportMessage(kBoolPrimMessages, err); }
 
 // Comparison codes of RelOp.
-constexpr int32_t kEq = 0;
-constexpr int32_t kNe = 1;
-constexpr int32_t kLs = 2;
-constexpr int32_t kGe = 3;
-constexpr int32_t kGr = 4;
-constexpr int32_t kLe = 5;
+constexpr int32_t kOpEq = 0;
+constexpr int32_t kOpNe = 1;
+constexpr int32_t kOpLs = 2;
+constexpr int32_t kOpGe = 3;
+constexpr int32_t kOpGr = 4;
+constexpr int32_t kOpLe = 5;
 
 // The truth of l op rl for two constants, as six alternatives in the order of the rule:
 // each sets the range (1, 1) or (0, 0).
@@ -34,12 +41,12 @@ bool FoldComparison(RuleBase& r, int32_t op, int32_t l, int32_t rl, int32_t* lo,
     });
   };
   return r.MarkedChoice(
-      [&] { return ((op == kEq && l == rl) || (op == kNe && l != rl)) && set(1); },
-      [&] { return ((op == kEq && l != rl) || (op == kNe && l == rl)) && set(0); },
-      [&] { return ((op == kLs && l < rl) || (op == kGe && l >= rl)) && set(1); },
-      [&] { return ((op == kGe && l < rl) || (op == kLs && l >= rl)) && set(0); },
-      [&] { return ((op == kGr && l > rl) || (op == kLe && l <= rl)) && set(1); },
-      [&] { return ((op == kLe && l > rl) || (op == kGr && l <= rl)) && set(0); });
+      [&] { return ((op == kOpEq && l == rl) || (op == kOpNe && l != rl)) && set(1); },
+      [&] { return ((op == kOpEq && l != rl) || (op == kOpNe && l == rl)) && set(0); },
+      [&] { return ((op == kOpLs && l < rl) || (op == kOpGe && l >= rl)) && set(1); },
+      [&] { return ((op == kOpGe && l < rl) || (op == kOpLs && l >= rl)) && set(0); },
+      [&] { return ((op == kOpGr && l > rl) || (op == kOpLe && l <= rl)) && set(1); },
+      [&] { return ((op == kOpLe && l > rl) || (op == kOpGr && l <= rl)) && set(0); });
 }
 
 }  // namespace
@@ -50,13 +57,13 @@ int RelOp(int32_t* op) {
   auto code = [&](int32_t v) { return Do([&] { *op = v; }); };
   const bool ok = r.MarkedChoice(
       [&] {
-        return r.Choice([&] { return Tok("==") && code(kEq); },
-                        [&] { return Tok("!=") && code(kNe); });
+        return r.Choice([&] { return Tok("==") && code(kOpEq); },
+                        [&] { return Tok("!=") && code(kOpNe); });
       },
       [&] {
         return r.MarkedChoice(
-            [&] { return Tok("<") && code(kLs); }, [&] { return Tok(">=") && code(kGe); },
-            [&] { return Tok(">") && code(kGr); }, [&] { return Tok("<=") && code(kLe); });
+            [&] { return Tok("<") && code(kOpLs); }, [&] { return Tok(">=") && code(kOpGe); },
+            [&] { return Tok(">") && code(kOpGr); }, [&] { return Tok("<=") && code(kOpLe); });
       });
   return r.Exit(ok, IntArg(op));
 }
@@ -92,12 +99,12 @@ int BoolPrim(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
   int32_t newHi = 0;
   Node* node = nullptr;
   auto compare = [&](int32_t code, int32_t functor) {
-    return op == code && Do([&] { node = expr::Make(functor, common, {*tree, t2}); });
+    return op == code && Do([&] { node = MakeNode(functor, common, *tree, t2); });
   };
   const bool ok = CatExpn(env, tree, type, lo, hi) && r.Option([&] {
     return RelOp(&op) && r.Option([&] {
       return IsObject(&objectName, &objectSize, &classType, *type) != 0 && r.Arm(1) &&
-             (op == kEq || op == kNe);
+             (op == kOpEq || op == kOpNe);
     }) && r.Arm(2) &&
            CatExpn(env, &t2, &type2, &rlo, &rhi) && r.Arm(3) &&
            Comparable(env, *type, type2, &common) != 0 &&
@@ -114,12 +121,10 @@ int BoolPrim(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
                  });
                }) &&
            From(KeyBoolean, env, &boolType, &level) != 0 && Do([&] { *type = boolType; }) &&
-           r.MarkedChoice([&] { return compare(kEq, expr::Fn("eq")); },
-                          [&] { return compare(kNe, expr::Fn("ne")); },
-                          [&] { return compare(kLs, expr::Fn("ls")); },
-                          [&] { return compare(kGr, expr::Fn("gr")); },
-                          [&] { return compare(kGe, expr::Fn("ge")); },
-                          [&] { return compare(kLe, expr::Fn("le")); }) &&
+           r.MarkedChoice([&] { return compare(kOpEq, kEq); }, [&] { return compare(kOpNe, kNe); },
+                          [&] { return compare(kOpLs, kLs); }, [&] { return compare(kOpGr, kGr); },
+                          [&] { return compare(kOpGe, kGe); },
+                          [&] { return compare(kOpLe, kLe); }) &&
            Do([&] {
              const uint32_t facts = FactsOf(*tree) & FactsOf(t2);
              NoteFacts(node, facts);

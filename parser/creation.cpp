@@ -1,13 +1,21 @@
 // Object and array creation: "new" with a class, or with an element type and a count.
 #include "parser/exactness.h"
+#include "parser/nodes.h"
 #include "parser/parser.h"
-#include "parser/trees.h"
 #include "rules/frame.h"
 #include "runtime/symlist.h"
 #include "runtime/wrapint.h"
 #include "semantics/semantics.h"
 
 namespace {
+
+constexpr int32_t kAl = FunctorCode("al");
+constexpr int32_t kAr = FunctorCode("ar");
+constexpr int32_t kCn = FunctorCode("cn");
+constexpr int32_t kNo = FunctorCode("no");
+constexpr int32_t kRn = FunctorCode("rn");
+constexpr int32_t kSz = FunctorCode("sz");
+constexpr int32_t kTy = FunctorCode("ty");
 
 constexpr Message kCreatorMessages[] = {
     {1, "Class name (constructor) or array expected here"},
@@ -18,15 +26,13 @@ int CreatorErr(int32_t err) { return ReportMessage(kCreatorMessages, err); }
 
 // ty(-, sz{size}(), shape), anonymous.
 Node* AnonymousType(int32_t size, Node* shape) {
-  using expr::Fn;
-  return expr::Make(Fn("ty"), nullptr, {nullptr, expr::Make(Fn("sz"), MakeIntLeaf(size)), shape});
+  return MakeNode(kTy, nullptr, nullptr, MakeNode(kSz, MakeIntLeaf(size)), shape);
 }
 
 // The 2-byte range type 0..hi over base.
 Node* RangeType(int32_t hi, Node* base) {
-  using expr::Fn;
-  using expr::MakeConstant;
-  return AnonymousType(2, expr::Make(Fn("rn"), nullptr, {MakeConstant(0), MakeConstant(hi), base}));
+  return AnonymousType(2, MakeNode(kRn, nullptr, MakeNode(kCn, MakeIntLeaf(0)),
+                                   MakeNode(kCn, MakeIntLeaf(hi)), base));
 }
 
 }  // namespace
@@ -42,8 +48,6 @@ Node* RangeType(int32_t hi, Node* base) {
 // A new array is always an open-array reference. The count is constant only where its
 // range may decide (exactness.h).
 int Creator(Node* env, Node** tree, Node** type) {
-  using expr::Fn;
-  using expr::Make;
   Rule r("Creator", CreatorErr, EnvArg(env));
   Node* elementType = nullptr;
   int32_t name = 0;
@@ -81,23 +85,22 @@ int Creator(Node* env, Node** tree, Node** type) {
                          return Do([&] {
                            indexBase = intType;
                            bytes = elemSize;
-                           countChild = Make(Fn("no"), nullptr, {count});
+                           countChild = MakeNode(kNo, nullptr, count);
                          });
                        }) &&
                    Do([&] {
-                     Node* shape = Make(Fn("ar"), nullptr, {RangeType(-1, indexBase), elementType});
-                     Node* owner =
-                         Make(Fn("ty"), nullptr, {nullptr, Make(Fn("sz"), nullptr), shape});
+                     Node* shape = MakeNode(kAr, nullptr, RangeType(-1, indexBase), elementType);
+                     Node* owner = MakeNode(kTy, nullptr, nullptr, MakeNode(kSz, nullptr), shape);
                      InsertStuff(owner, shape);
                      *type = AnonymousType(2, shape);
-                     *tree = Make(Fn("ar"), MakeIntLeaf(bytes), {nullptr, *type, countChild});
+                     *tree = MakeNode(kAr, MakeIntLeaf(bytes), nullptr, *type, countChild);
                    }) &&
                    r.Arm(3) && Tok("]");
           },
           [&] {
             return IsObject(&className, &objectSize, type, elementType) != 0 &&
                    r.Option([&] { return Tok("(") && Tok(")"); }) &&
-                   Do([&] { *tree = Make(Fn("al"), MakeIntLeaf(objectSize), {elementType}); });
+                   Do([&] { *tree = MakeNode(kAl, MakeIntLeaf(objectSize), elementType); });
           });
   return r.Exit(ok, TreeArg(tree), TreeArg(type));
 }

@@ -1,12 +1,20 @@
 // Designators and calls: what a name is used as, by the shape of the entry it denotes.
+#include "parser/nodes.h"
 #include "parser/parser.h"
-#include "parser/trees.h"
 #include "rules/frame.h"
 #include "runtime/wrapint.h"
 #include "scanner/scanner.h"
 #include "semantics/semantics.h"
 
 namespace {
+
+constexpr int32_t kCn = FunctorCode("cn");
+constexpr int32_t kDf = FunctorCode("df");
+constexpr int32_t kFc = FunctorCode("fc");
+constexpr int32_t kFn = FunctorCode("fn");
+constexpr int32_t kNn = FunctorCode("nn");
+constexpr int32_t kNt = FunctorCode("nt");
+constexpr int32_t kXf = FunctorCode("xf");
 
 constexpr Message kLeftOrCallMessages[] = {
     {1, "Argument list expected"},
@@ -32,10 +40,6 @@ int LeftOrCallErr(int32_t err) { return ReportMessage(kLeftOrCallMessages, err);
 // a reference that is already counted.
 int LeftOrCall(Node* q, Node* env, Node* code, Node* qLoc, Node** loc, Node** tree, Node** type,
                int32_t* isCall, int32_t* lo, int32_t* hi) {
-  using expr::At;
-  using expr::Fn;
-  using expr::Is;
-  using expr::Make;
   Rule r("LeftOrCall", LeftOrCallErr, TreeArg(q), EnvArg(env), TreeArg(code), TreeArg(qLoc));
   int32_t name = 0;
   Node* entry = nullptr;
@@ -56,20 +60,20 @@ int LeftOrCall(Node* q, Node* env, Node* code, Node* qLoc, Node** loc, Node** tr
                LeftOrCall(entry, env, code, access, loc, tree, type, isCall, lo, hi) != 0;
       },
       [&] {
-        return Is(q, Fn("fn")) && Is(At(q, 2), Fn("fn")) && Do([&] {
+        return IsNode(q, kFn) && IsNode(Slot(q, 2), kFn) && Do([&] {
                  *isCall = 1;
                  *loc = nullptr;
                }) &&
                MagiCall(q, env, code, tree, type, lo, hi) != 0;
       },
       [&] {
-        return Is(q, Fn("fn")) && Is(At(q, 2), Fn("xf")) && Is(At(q, 4), Fn("fn")) && Do([&] {
-                 *type = At(q, 12);
+        return IsNode(q, kFn) && IsNode(Slot(q, 2), kXf) && IsNode(Slot(q, 4), kFn) && Do([&] {
+                 *type = Slot(Slot(q, 2), 1);
                  *loc = nullptr;
                }) &&
-               r.Arm(1) && Tok("(") && Argments(env, At(q, 22), nullptr, 0, &carry, &args) != 0 &&
-               r.Arm(2) && Tok(")") && IsPointer(*type, &size, &isRef) != 0 &&
-               Unbounded(&ulo, &uhi) != 0 &&
+               r.Arm(1) && Tok("(") &&
+               Argments(env, Slot(Slot(q, 2), 2), nullptr, 0, &carry, &args) != 0 && r.Arm(2) &&
+               Tok(")") && IsPointer(*type, &size, &isRef) != 0 && Unbounded(&ulo, &uhi) != 0 &&
                r.MarkedChoice(
                    [&] {
                      return isRef == 1 && Do([&] {
@@ -79,17 +83,17 @@ int LeftOrCall(Node* q, Node* env, Node* code, Node* qLoc, Node** loc, Node** tr
                    },
                    [&] { return GetTypeRange(lo, hi, *type) != 0; }) &&
                Do([&] {
-                 Node* callName = Make(Fn("nt"), At(q, 8));
-                 Node* resultSize = Make(Fn("nn"), MakeIntLeaf(size));
-                 *tree = Make(Fn("fc"), At(q, 84), {code, args, callName, resultSize});
+                 Node* callName = MakeNode(kNt, Slot(q, 0));
+                 Node* resultSize = MakeNode(kNn, MakeIntLeaf(size));
+                 *tree = MakeNode(kFc, Slot(Slot(q, 4), 0), code, args, callName, resultSize);
                  *isCall = 1;
                });
       },
       [&] {
-        return Is(q, Fn("df")) && Is(At(q, 3), Fn("cn")) && Do([&] {
-                 *type = At(q, 2);
-                 *loc = At(q, 4);
-                 LeafVal(At(q, 38), lo);
+        return IsNode(q, kDf) && IsNode(Slot(q, 3), kCn) && Do([&] {
+                 *type = Slot(q, 2);
+                 *loc = Slot(q, 4);
+                 LeafVal(Slot(Slot(q, 0), 3), lo);
                  *hi = *lo;
                  *isCall = 0;
                  *tree = q;

@@ -3,9 +3,30 @@
 
 #include <unordered_map>
 
-#include "parser/trees.h"
+#include "parser/nodes.h"
 
 namespace {
+
+constexpr int32_t kAd = FunctorCode("ad");
+constexpr int32_t kAn = FunctorCode("an");
+constexpr int32_t kCn = FunctorCode("cn");
+constexpr int32_t kDf = FunctorCode("df");
+constexpr int32_t kDv = FunctorCode("dv");
+constexpr int32_t kEq = FunctorCode("eq");
+constexpr int32_t kGe = FunctorCode("ge");
+constexpr int32_t kGr = FunctorCode("gr");
+constexpr int32_t kLe = FunctorCode("le");
+constexpr int32_t kLs = FunctorCode("ls");
+constexpr int32_t kMd = FunctorCode("md");
+constexpr int32_t kMp = FunctorCode("mp");
+constexpr int32_t kMt = FunctorCode("mt");
+constexpr int32_t kNe = FunctorCode("ne");
+constexpr int32_t kNg = FunctorCode("ng");
+constexpr int32_t kNt = FunctorCode("nt");
+constexpr int32_t kOr = FunctorCode("or");
+constexpr int32_t kSh = FunctorCode("sh");
+constexpr int32_t kSu = FunctorCode("su");
+constexpr int32_t kXo = FunctorCode("xo");
 
 // Operator nodes built by the expression rules, with their facts. Nodes live until the
 // process ends, so a node's entry never goes stale.
@@ -16,13 +37,11 @@ std::unordered_map<const Node*, uint32_t>& NotedFacts() {
 
 // The functors of operator nodes: their facts are those noted when they were built.
 bool IsOperator(Node* t) {
-  using expr::Fn;
   static constexpr int32_t operators[] = {
-      Fn("or"), Fn("an"), Fn("xo"), Fn("sh"), Fn("ad"), Fn("su"), Fn("mp"), Fn("dv"), Fn("md"),
-      Fn("ng"), Fn("nt"), Fn("eq"), Fn("ne"), Fn("ls"), Fn("gr"), Fn("ge"), Fn("le"), Fn("mt"),
+      kOr, kAn, kXo, kSh, kAd, kSu, kMp, kDv, kMd, kNg, kNt, kEq, kNe, kLs, kGr, kGe, kLe, kMt,
   };
   for (int32_t f : operators) {
-    if (expr::Is(t, f)) return true;
+    if (IsNode(t, f)) return true;
   }
   return false;
 }
@@ -36,10 +55,10 @@ uint32_t FactsOf(Node* tree) {
   auto& noted = NotedFacts();
   const auto found = noted.find(tree);
   if (found != noted.end()) return found->second;
-  if (expr::Is(tree, expr::Fn("cn"))) return ConstantFacts(expr::Val(tree));
-  Node* value = expr::At(tree, 3);
-  if (expr::Is(tree, expr::Fn("df")) && expr::Is(value, expr::Fn("cn"))) {
-    return ConstantFacts(expr::Val(value));
+  if (IsNode(tree, kCn)) return ConstantFacts(LeftmostValue(tree));
+  Node* value = Slot(tree, 3);
+  if (IsNode(tree, kDf) && IsNode(value, kCn)) {
+    return ConstantFacts(LeftmostValue(value));
   }
   return IsOperator(tree) ? 0u : FactExact;
 }

@@ -1,12 +1,14 @@
 // The root of the expression grammar: a whole expression (folded into a constant when its
 // value is known), a parenthesised expression, and a constant expression.
 #include "parser/exactness.h"
+#include "parser/nodes.h"
 #include "parser/parser.h"
-#include "parser/trees.h"
 #include "rules/frame.h"
 #include "semantics/semantics.h"
 
 namespace {
+
+constexpr int32_t kCn = FunctorCode("cn");
 
 constexpr Message kParExpnMessages[] = {
     {1, "Unmatched left parenthesis, or bad expression"},
@@ -29,14 +31,13 @@ int ConstExpnErr(int32_t err) { return ReportMessage(kConstExpnMessages, err); }
 int Expression(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
   Rule r("Expression", EnvArg(env));
   Node* t = nullptr;
-  const bool ok =
-      BoolExpn(env, &t, type, lo, hi) &&
-      r.MarkedChoice([&] { return expr::Is(t, expr::Fn("cn")) && Do([&] { *tree = t; }); },
-                     [&] {
-                       return *lo == *hi && RangeDecides(t) &&
-                              Do([&] { *tree = expr::MakeConstant(*lo); });
-                     },
-                     [&] { return Do([&] { *tree = t; }); });
+  const bool ok = BoolExpn(env, &t, type, lo, hi) &&
+                  r.MarkedChoice([&] { return IsNode(t, kCn) && Do([&] { *tree = t; }); },
+                                 [&] {
+                                   return *lo == *hi && RangeDecides(t) &&
+                                          Do([&] { *tree = MakeNode(kCn, MakeIntLeaf(*lo)); });
+                                 },
+                                 [&] { return Do([&] { *tree = t; }); });
   return r.Exit(ok, TreeArg(tree), TreeArg(type), IntArg(lo), IntArg(hi));
 }
 
@@ -56,6 +57,6 @@ int ConstExpn(Node* env, Node** tree, Node** type, int32_t* value) {
   int32_t lo = 0;
   int32_t hi = 0;
   const bool ok = Expression(env, tree, type, &lo, &hi) && r.Arm(1) && IsScalar(*type) != 0 &&
-                  lo == hi && expr::Is(*tree, expr::Fn("cn")) && Do([&] { *value = hi; });
+                  lo == hi && IsNode(*tree, kCn) && Do([&] { *value = hi; });
   return r.Exit(ok, TreeArg(tree), TreeArg(type), IntArg(value));
 }

@@ -1,11 +1,18 @@
 // The leaf rules: a plain name, and a literal operand (number, character, string, true,
 // false, null).
+#include "parser/nodes.h"
 #include "parser/parser.h"
-#include "parser/trees.h"
 #include "rules/frame.h"
 #include "runtime/symlist.h"
 #include "scanner/scanner.h"
 #include "semantics/semantics.h"
+
+namespace {
+constexpr int32_t kCn = FunctorCode("cn");
+constexpr int32_t kDf = FunctorCode("df");
+constexpr int32_t kEn = FunctorCode("en");
+constexpr int32_t kTy = FunctorCode("ty");
+}  // namespace
 
 // Identifier(out id) = ID(id)
 int Identifier(int32_t* id) {
@@ -26,16 +33,13 @@ int Identifier(int32_t* id) {
 // The boolean constants and null are the built-in nodes themselves, shared by every tree
 // that holds them: no rule changes them in place.
 int Literal(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
-  using expr::At;
-  using expr::Fn;
-  using expr::Is;
   Rule r("Literal", EnvArg(env));
   int32_t v = 0;
   int32_t level = 0;
   Node* entry = nullptr;
   auto constant = [&](int32_t key) {
     return From(key, env, type, &level) != 0 && Do([&] {
-             *tree = expr::MakeConstant(v);
+             *tree = MakeNode(kCn, MakeIntLeaf(v));
              *lo = v;
              *hi = v;
            });
@@ -47,7 +51,7 @@ int Literal(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
                [&] {
                  return MatchSTR(&v) != 0 && StringConstant(v, env, &entry) != 0 &&
                         From(KeyString, env, type, &level) != 0 && Do([&] {
-                          *tree = expr::Make(Fn("df"), nullptr, {nullptr, *type, entry});
+                          *tree = MakeNode(kDf, nullptr, nullptr, *type, entry);
                           Unbounded(lo, hi);
                         });
                },
@@ -56,16 +60,16 @@ int Literal(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
                  Node* falseConstant = nullptr;
                  return r.MarkedChoice([&] { return Tok("true") && Do([&] { v = 1; }); },
                                        [&] { return Tok("false") && Do([&] { v = 0; }); }) &&
-                        Do([&] { From(KeyBoolean, env, type, &level); }) && Is(*type, Fn("ty")) &&
-                        Is(At(*type, 3), Fn("en")) && Is(At(*type, 23), Fn("df")) &&
-                        Is(At(*type, 323), Fn("cn")) && Do([&] {
-                          falseConstant = At(*type, 123);
-                          value = At(*type, 323);
+                        Do([&] { From(KeyBoolean, env, type, &level); }) && IsNode(*type, kTy) &&
+                        IsNode(Slot(*type, 3), kEn) && IsNode(Slot(Slot(*type, 3), 2), kDf) &&
+                        IsNode(Slot(Slot(Slot(*type, 3), 2), 3), kCn) && Do([&] {
+                          falseConstant = Slot(Slot(Slot(*type, 3), 2), 1);
+                          value = Slot(Slot(Slot(*type, 3), 2), 3);
                         }) &&
                         r.MarkedChoice([&] { return v == 1 && Do([&] { *tree = value; }); },
                                        [&] {
-                                         return v == 0 && Is(falseConstant, Fn("df")) &&
-                                                Do([&] { *tree = At(falseConstant, 3); });
+                                         return v == 0 && IsNode(falseConstant, kDf) &&
+                                                Do([&] { *tree = Slot(falseConstant, 3); });
                                        }) &&
                         Do([&] {
                           *lo = v;
@@ -74,8 +78,8 @@ int Literal(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
                },
                [&] {
                  return Tok("null") && Do([&] { From(KeyNull, env, tree, &level); }) &&
-                        Is(*tree, Fn("df")) && Do([&] {
-                          *type = At(*tree, 2);
+                        IsNode(*tree, kDf) && Do([&] {
+                          *type = Slot(*tree, 2);
                           *lo = 0;
                           *hi = 0;
                         });

@@ -5,14 +5,19 @@
 #include <cstdint>
 
 #include "parser/exactness.h"
+#include "parser/nodes.h"
 #include "parser/operator_ranges.h"
 #include "parser/parser.h"
-#include "parser/trees.h"
 #include "rules/frame.h"
 #include "runtime/wrapint.h"
 #include "semantics/semantics.h"
 
 namespace {
+
+constexpr int32_t kDv = FunctorCode("dv");
+constexpr int32_t kMd = FunctorCode("md");
+constexpr int32_t kMp = FunctorCode("mp");
+constexpr int32_t kNg = FunctorCode("ng");
 
 constexpr Message kMathTermMessages[] = {
     {1, "Add/subtract operator requires numeric operands"},
@@ -193,7 +198,7 @@ int MathTerm(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
   ResultTree which = ResultTree::Node;
   // The operator node, or the operand tree (or its negation) that the rows chose instead.
   auto result = [&](int32_t functor) {
-    return Do([&] { *tree = expr::Make(functor, common, {left, right}); });
+    return Do([&] { *tree = MakeNode(functor, common, left, right); });
   };
   auto choose = [&](Node* node) {
     return Do([&] {
@@ -210,7 +215,7 @@ int MathTerm(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
         case ResultTree::NegRight:
         case ResultTree::NegLeft: {
           const bool negLeft = which == ResultTree::NegLeft;
-          node = expr::Make(expr::Fn("ng"), common, {negLeft ? left : right});
+          node = MakeNode(kNg, common, negLeft ? left : right);
           NoteFacts(node, OperatorFacts(negLeft ? leftFacts : rightFacts, *lo, *hi));
           break;
         }
@@ -236,14 +241,14 @@ int MathTerm(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
            }) &&
            r.MarkedChoice(
                [&] {
-                 return op == 0 && result(expr::Fn("mp")) && Do([&] {
+                 return op == 0 && result(kMp) && Do([&] {
                           ProductRows(r, k1 >= 1 && k2 >= 1, a, b, m1, m2, tlo, thi, &which, lo,
                                       hi);
                         }) &&
                         choose(*tree);
                },
                [&] {
-                 return op < 0 && result(expr::Fn("md")) &&
+                 return op < 0 && result(kMd) &&
                         RemainderRows(r, k1 >= 1 && k2 >= 1, a, b, tlo, thi, lo, hi) && Do([&] {
                           // The machine's 16-bit division may fail on -32768 % -1.
                           const bool overflows =
@@ -254,7 +259,7 @@ int MathTerm(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
                         });
                },
                [&] {
-                 return op > 0 && result(expr::Fn("dv")) &&
+                 return op > 0 && result(kDv) &&
                         QuotientRows(r, k1 >= 1 && k2 >= 1, a, b, tlo, thi, &which, lo, hi) &&
                         choose(*tree);
                });

@@ -1,12 +1,17 @@
 // Qualified names and type names: what a name denotes in the current symbol list.
+#include "parser/nodes.h"
 #include "parser/parser.h"
-#include "parser/trees.h"
 #include "rules/frame.h"
 #include "runtime/symlist.h"
 #include "runtime/tree.h"
 #include "semantics/semantics.h"
 
 namespace {
+
+constexpr int32_t kCl = FunctorCode("cl");
+constexpr int32_t kDf = FunctorCode("df");
+constexpr int32_t kTy = FunctorCode("ty");
+constexpr int32_t kVr = FunctorCode("vr");
 
 constexpr Message kQualIdentMessages[] = {
     {1, "'void' is not a class member"},
@@ -23,8 +28,8 @@ int TypeNameErr(int32_t err) { return ReportMessage(kTypeNameMessages, err); }
 
 // A class node's member environment is its child 5 when that is empty or a symbol list.
 bool HasMemberEnv(Node* item) {
-  Node* members = expr::At(item, 5);
-  return expr::Is(item, expr::Fn("cl")) && (members == nullptr || AsEnv(members) != nullptr);
+  Node* members = Slot(item, 5);
+  return IsNode(item, kCl) && (members == nullptr || AsEnv(members) != nullptr);
 }
 
 }  // namespace
@@ -40,9 +45,6 @@ bool HasMemberEnv(Node* item) {
 //       | entry := item name := id spare, access := - ) )
 int QualIdent(int32_t withMods, Node* env, int32_t* name, Node** entry, Node** access, Node** spare,
               int32_t* mods) {
-  using expr::At;
-  using expr::Fn;
-  using expr::Is;
   int32_t id = 0;
   Rule r(
       "QualIdent", [&](int32_t e) { return QualIdentErr(id, e); }, BoolArg(withMods), EnvArg(env));
@@ -60,8 +62,8 @@ int QualIdent(int32_t withMods, Node* env, int32_t* name, Node** entry, Node** a
       },
       [&] {
         return Tok("void") && r.Arm(1) && From(KeyVoid, env, entry, &level) != 0 &&
-               Do([&] { *mods = 0; }) && Is(*entry, Fn("ty")) && Do([&] {
-                 LeafVal(At(*entry, 8), name);
+               Do([&] { *mods = 0; }) && IsNode(*entry, kTy) && Do([&] {
+                 LeafVal(Slot(*entry, 0), name);
                  noPlace();
                });
       },
@@ -70,8 +72,8 @@ int QualIdent(int32_t withMods, Node* env, int32_t* name, Node** entry, Node** a
                From(id, env, &item, &level) != 0 &&
                r.MarkedChoice(
                    [&] {
-                     return r.MarkedChoice([&] { return Is(item, Fn("vr")); },
-                                           [&] { return Is(item, Fn("df")); }) &&
+                     return r.MarkedChoice([&] { return IsNode(item, kVr); },
+                                           [&] { return IsNode(item, kDf); }) &&
                             Do([&] {
                               *entry = item;
                               *name = 0;
@@ -81,13 +83,13 @@ int QualIdent(int32_t withMods, Node* env, int32_t* name, Node** entry, Node** a
                    },
                    [&] {
                      return r.Option([&] {
-                       return Is(item, Fn("ty")) && Is(At(item, 3), Fn("cl")) &&
-                              Do([&] { item = At(item, 3); });
+                       return IsNode(item, kTy) && IsNode(Slot(item, 3), kCl) &&
+                              Do([&] { item = Slot(item, 3); });
                      }) &&
                             r.MarkedChoice(
                                 [&] {
                                   return HasMemberEnv(item) && Tok(".") &&
-                                         QualIdent(0, At(item, 5), name, entry, access, spare,
+                                         QualIdent(0, Slot(item, 5), name, entry, access, spare,
                                                    &innerMods) != 0;
                                 },
                                 [&] {

@@ -1,14 +1,24 @@
 // The operand level: prefix operators, brace lists, parentheses, creation, literals and the
 // value of a name.
 #include "parser/exactness.h"
+#include "parser/nodes.h"
 #include "parser/parser.h"
-#include "parser/trees.h"
 #include "rules/frame.h"
 #include "runtime/symlist.h"
 #include "runtime/wrapint.h"
 #include "semantics/semantics.h"
 
 namespace {
+
+constexpr int32_t kAx = FunctorCode("ax");
+constexpr int32_t kCn = FunctorCode("cn");
+constexpr int32_t kDf = FunctorCode("df");
+constexpr int32_t kDr = FunctorCode("dr");
+constexpr int32_t kNg = FunctorCode("ng");
+constexpr int32_t kNt = FunctorCode("nt");
+constexpr int32_t kTk = FunctorCode("tk");
+constexpr int32_t kVr = FunctorCode("vr");
+constexpr int32_t kXo = FunctorCode("xo");
 
 constexpr Message kPrimaryMessages[] = {
     {1, "Import 'Dangerous' to use this"},
@@ -50,10 +60,6 @@ bool IsFixedArray(Node* type) {
 // An address ("&", or a fixed array read as a value, which is its place as "&" gives it)
 // has the full range. An empty brace list is refused.
 int Primary(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
-  using expr::At;
-  using expr::Fn;
-  using expr::Is;
-  using expr::Make;
   Rule r("Primary", PrimaryErr, EnvArg(env));
   Node* marker = nullptr;
   int32_t level = 0;
@@ -71,7 +77,7 @@ int Primary(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
   auto prefix = [&](int32_t functor, Node* second, int32_t newLo, int32_t newHi) {
     return Do([&] {
       Node* node =
-          second != nullptr ? Make(functor, *type, {t, second}) : Make(functor, *type, {t});
+          second != nullptr ? MakeNode(functor, *type, t, second) : MakeNode(functor, *type, t);
       NoteFacts(node, OperatorFacts(FactsOf(t), newLo, newHi));
       *tree = node;
       *lo = newLo;
@@ -83,8 +89,8 @@ int Primary(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
         return Tok("&") && r.Arm(1) && From(KeyDangerous, env, &marker, &level) != 0 &&
                LeftOrCall(nullptr, env, nullptr, nullptr, &loc, &d, type, &isCall, lo, hi) != 0 &&
                r.Arm(2) && isCall == 0 &&
-               r.MarkedChoice([&] { return Is(d, Fn("vr")); }, [&] { return Is(d, Fn("ax")); },
-                              [&] { return Is(d, Fn("df")) && Is(At(d, 3), Fn("tk")); }) &&
+               r.MarkedChoice([&] { return IsNode(d, kVr); }, [&] { return IsNode(d, kAx); },
+                              [&] { return IsNode(d, kDf) && IsNode(Slot(d, 3), kTk); }) &&
                Do([&] {
                  *tree = loc;
                  From(KeyInt, env, type, &level);
@@ -93,13 +99,12 @@ int Primary(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
       },
       [&] {
         return Tok("!") && Primary(env, &t, type, &opLo, &opHi) != 0 && r.Arm(3) &&
-               IsBool(env, *type) != 0 &&
-               prefix(Fn("nt"), nullptr, WrapSub(1, opHi), WrapSub(1, opLo));
+               IsBool(env, *type) != 0 && prefix(kNt, nullptr, WrapSub(1, opHi), WrapSub(1, opLo));
       },
       [&] {
         return Tok("~") && Primary(env, &t, type, &opLo, &opHi) != 0 && r.Arm(4) &&
                Do([&] { From(KeyInt, env, &intType, &level); }) && TreeEq(*type, intType) != 0 &&
-               prefix(Fn("xo"), expr::MakeConstant(-1), WrapSub(-1, opHi), WrapSub(-1, opLo));
+               prefix(kXo, MakeNode(kCn, MakeIntLeaf(-1)), WrapSub(-1, opHi), WrapSub(-1, opLo));
       },
       [&] {
         return Tok("+") && Primary(env, tree, type, lo, hi) != 0 && r.Arm(5) &&
@@ -108,7 +113,7 @@ int Primary(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
       [&] {
         return Tok("-") && Primary(env, &t, type, &opLo, &opHi) != 0 && r.Arm(6) &&
                IsNumeric(env, *type, &kind) != 0 &&
-               prefix(Fn("ng"), nullptr, WrapNeg(opHi), WrapNeg(opLo));
+               prefix(kNg, nullptr, WrapNeg(opHi), WrapNeg(opLo));
       },
       [&] {
         return Tok("{") && r.Option([&] {
@@ -123,20 +128,20 @@ int Primary(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
       [&] { return Literal(env, tree, type, lo, hi) != 0; },
       [&] {
         const auto load = [&](Node* byteMark) {
-          return Do([&] { *tree = Make(Fn("dr"), byteMark, {loc}); });
+          return Do([&] { *tree = MakeNode(kDr, byteMark, loc); });
         };
-        const auto storage = [&] { return Is(d, Fn("vr")) || Is(d, Fn("ax")); };
+        const auto storage = [&] { return IsNode(d, kVr) || IsNode(d, kAx); };
         return LeftOrCall(nullptr, env, nullptr, nullptr, &loc, &d, type, &isCall, lo, hi) != 0 &&
                TypeSize(&size, *type) != 0 && r.Arm(7) &&
                r.MarkedChoice(
                    [&] { return isCall == 1 && Do([&] { *tree = d; }); },
                    [&] { return storage() && IsFixedArray(*type) && Do([&] { *tree = loc; }); },
-                   [&] { return size == 1 && Is(d, Fn("vr")) && load(MakeIntLeaf(1)); },
-                   [&] { return size == 1 && Is(d, Fn("ax")) && load(MakeIntLeaf(1)); },
-                   [&] { return Is(d, Fn("vr")) && load(nullptr); },
-                   [&] { return Is(d, Fn("ax")) && load(nullptr); },
-                   [&] { return Is(d, Fn("df")) && Do([&] { *tree = At(d, 3); }); },
-                   [&] { return Is(d, Fn("cn")) && Do([&] { *tree = d; }); }) &&
+                   [&] { return size == 1 && IsNode(d, kVr) && load(MakeIntLeaf(1)); },
+                   [&] { return size == 1 && IsNode(d, kAx) && load(MakeIntLeaf(1)); },
+                   [&] { return IsNode(d, kVr) && load(nullptr); },
+                   [&] { return IsNode(d, kAx) && load(nullptr); },
+                   [&] { return IsNode(d, kDf) && Do([&] { *tree = Slot(d, 3); }); },
+                   [&] { return IsNode(d, kCn) && Do([&] { *tree = d; }); }) &&
                OptDeref(*tree) != 0;
       });
   return r.Exit(ok, TreeArg(tree), TreeArg(type), IntArg(lo), IntArg(hi));

@@ -1,14 +1,26 @@
 // Selectors: an index in square brackets or a member after ".", turning a designator's place
 // into the place of the element or member.
 #include "parser/exactness.h"
+#include "parser/nodes.h"
 #include "parser/parser.h"
-#include "parser/trees.h"
 #include "rules/frame.h"
 #include "runtime/symlist.h"
 #include "runtime/wrapint.h"
 #include "semantics/semantics.h"
 
 namespace {
+
+constexpr int32_t kAd = FunctorCode("ad");
+constexpr int32_t kAr = FunctorCode("ar");
+constexpr int32_t kAx = FunctorCode("ax");
+constexpr int32_t kCn = FunctorCode("cn");
+constexpr int32_t kDf = FunctorCode("df");
+constexpr int32_t kDr = FunctorCode("dr");
+constexpr int32_t kMp = FunctorCode("mp");
+constexpr int32_t kOf = FunctorCode("of");
+constexpr int32_t kRx = FunctorCode("rx");
+constexpr int32_t kTy = FunctorCode("ty");
+constexpr int32_t kUn = FunctorCode("un");
 
 constexpr Message kSelectorMessages[] = {
     {1, "Compatible index expression expected here"},
@@ -37,10 +49,6 @@ int SelectorErr(int32_t err) { return ReportMessage(kSelectorMessages, err); }
 // (exactness.h); a range with lo above hi keeps it too.
 int Selector(Node* env, Node* memberEnv, Node* desig, Node* type, Node* addr, Node** addrOut,
              Node** desigOut, Node** typeOut, Node** memberEnvOut, int32_t* lo, int32_t* hi) {
-  using expr::At;
-  using expr::Fn;
-  using expr::Is;
-  using expr::Make;
   Rule r("Selector", SelectorErr, EnvArg(env), EnvArg(memberEnv), TreeArg(desig), TreeArg(type),
          TreeArg(addr));
   Node* idx = nullptr;
@@ -57,16 +65,16 @@ int Selector(Node* env, Node* memberEnv, Node* desig, Node* type, Node* addr, No
   int32_t member = 0;
   int32_t level = 0;
   auto baseOf = [&] {
-    return r.MarkedChoice([&] { return Is(desig, Fn("df")) && Do([&] { base = addr; }); },
-                          [&] { return Do([&] { base = Make(Fn("dr"), nullptr, {addr}); }); });
+    return r.MarkedChoice([&] { return IsNode(desig, kDf) && Do([&] { base = addr; }); },
+                          [&] { return Do([&] { base = MakeNode(kDr, nullptr, addr); }); });
   };
   const bool ok = r.Choice(
       [&] {
         return Tok("[") && r.Arm(1) && Expression(env, &idx, &idxType, &ilo, &ihi) != 0 &&
                IsScalar(idxType) != 0 && Do([&] { exact = IsExact(idx); }) && r.Arm(2) &&
                Tok("]") && r.Arm(3) && IsPointer(type, &size, &isPtr) != 0 &&
-               ArrayBounds(&upper, &elemSize, type) != 0 && Is(type, Fn("ty")) &&
-               Is(At(type, 3), Fn("ar")) && Do([&] { *typeOut = At(type, 23); }) &&
+               ArrayBounds(&upper, &elemSize, type) != 0 && IsNode(type, kTy) &&
+               IsNode(Slot(type, 3), kAr) && Do([&] { *typeOut = Slot(Slot(type, 3), 2); }) &&
                r.MarkedChoice([&] { return upper < 0 && Do([&] { limit = upper; }) && baseOf(); },
                               [&] {
                                 return Do([&] {
@@ -76,30 +84,26 @@ int Selector(Node* env, Node* memberEnv, Node* desig, Node* type, Node* addr, No
                               }) &&
                r.Option([&] {
                  return elemSize > 1 && Do([&] {
-                          idx = Make(Fn("mp"), nullptr, {idx, expr::MakeConstant(elemSize)});
+                          idx = MakeNode(kMp, nullptr, idx, MakeNode(kCn, MakeIntLeaf(elemSize)));
                           limit = WrapMul(limit, elemSize);
                         });
                }) &&
                MultiOpt(idx) != 0 && r.Option([&] {
-                 return isPtr == 1 && Do([&] { base = Make(Fn("un"), nullptr, {base}); });
+                 return isPtr == 1 && Do([&] { base = MakeNode(kUn, nullptr, base); });
                }) &&
                r.MarkedChoice(
                    [&] {
-                     return (ilo < 0 || ihi > upper || ilo > ihi || !exact) && Do([&] {
-                              *addrOut = Make(Fn("rx"), MakeIntLeaf(limit), {base, idx});
-                            });
+                     return (ilo < 0 || ihi > upper || ilo > ihi || !exact) &&
+                            Do([&] { *addrOut = MakeNode(kRx, MakeIntLeaf(limit), base, idx); });
                    },
                    [&] {
                      return ilo == ihi && Do([&] {
-                              *addrOut =
-                                  Make(Fn("of"), MakeIntLeaf(WrapMul(elemSize, ilo)), {base});
+                              *addrOut = MakeNode(kOf, MakeIntLeaf(WrapMul(elemSize, ilo)), base);
                             });
                    },
-                   [&] { return Do([&] {
-                           *addrOut = Make(Fn("ad"), nullptr, {base, idx});
-                         }); }) &&
+                   [&] { return Do([&] { *addrOut = MakeNode(kAd, nullptr, base, idx); }); }) &&
                Do([&] {
-                 *desigOut = Make(Fn("ax"), type, {desig, *addrOut});
+                 *desigOut = MakeNode(kAx, type, desig, *addrOut);
                  *memberEnvOut = nullptr;
                  GetTypeRange(lo, hi, *typeOut);
                });

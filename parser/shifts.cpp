@@ -4,15 +4,18 @@
 #include <cstdint>
 
 #include "parser/exactness.h"
+#include "parser/nodes.h"
 #include "parser/operator_ranges.h"
 #include "parser/parser.h"
-#include "parser/trees.h"
 #include "rules/frame.h"
 #include "runtime/symlist.h"
 #include "runtime/wrapint.h"
 #include "semantics/semantics.h"
 
 namespace {
+
+constexpr int32_t kNg = FunctorCode("ng");
+constexpr int32_t kSh = FunctorCode("sh");
 
 constexpr Message kBitPrimMessages[] = {
     {1, "Shift operator requires integer operands"},
@@ -162,13 +165,12 @@ int BitPrim(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
            TreeEq(*type, intType) != 0 && r.Arm(2) &&
            MathExpn(env, &count, &countType, &lo2, &hi2) && TreeEq(*type, countType) != 0 &&
            Do([&] { shiftCount = count; }) && r.Option([&] {
-             return op >= 0 &&
-                    Do([&] { shiftCount = expr::Make(expr::Fn("ng"), nullptr, {count}); });
+             return op >= 0 && Do([&] { shiftCount = MakeNode(kNg, nullptr, count); });
            }) &&
            Do([&] {
              const uint32_t valueFacts = FactsOf(*tree);
              const bool valueFits = op == kShiftLeft || (*lo >= 0 && *lo <= *hi);
-             Node* node = expr::Make(expr::Fn("sh"), *type, {*tree, shiftCount});
+             Node* node = MakeNode(kSh, *type, *tree, shiftCount);
              ShiftRange(r, op, lo, hi, lo2, hi2);
              uint32_t facts = OperatorFacts(valueFacts, FactsOf(count), *lo, *hi);
              if (!valueFits || lo2 < 0 || hi2 > 15 || lo2 > hi2) facts &= ~uint32_t{FactExact};
