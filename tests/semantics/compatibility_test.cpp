@@ -100,7 +100,9 @@ TEST_F(Compatibility, Comparable) {
     SCOPED_TRACE(std::string(c.t1) + " ~ " + c.t2);
     Node* common = P("ad()");
     EXPECT_EQ(Comparable(env_, P(c.t1), P(c.t2), &common), c.result);
-    if (c.result == 1) EXPECT_EQ(S(common), c.common);
+    if (c.result == 1) {
+      EXPECT_EQ(S(common), c.common);
+    }
   }
 }
 
