@@ -64,10 +64,10 @@ TEST(StatementRun, SwitchInALoopKeepsTheStackLevel) {
   ImageRun run;
   // i at 6, defaults at 8, labelled groups at 10:
   //   while (i < 20000) { switch (i) { case 5: g += 1; break; case 7: g += 2; break;
-  //                                    default: d += 1; } i += 1; }
+  //                                    default: d += 1; break; } i += 1; }
   // Selectors below 5 and above 7 leave the dispatch out of range, 6 through a gap.
   const std::string groups = "cs(cs(cs(-, cn{5}(), ex{#2}(" + Add(10, 1) + ")), cn{7}(), ex{#2}(" +
-                             Add(10, 2) + ")), -, " + Add(8, 1) + ")";
+                             Add(10, 2) + ")), -, ex{#2}(" + Add(8, 1) + "))";
   const std::string body = Add(6, 1, "#2=sw{ty()}(-, dr(of{6}()), " + groups + ")");
   Node* program =
       ParseTree("#1=wh(zz{3}(), if(-, ls(dr(of{6}()), cn{20000}()), " + body + ", ex{#1}()))");
@@ -80,7 +80,7 @@ TEST(StatementRun, SwitchInALoopKeepsTheStackLevel) {
 
 TEST(StatementRun, NestedSwitchesDispatchTheirOwnGroups) {
   // switch (x) { case 1: switch (y) { case 50: r = 1; break; case 60: r = 2; break;
-  //                                   default: r = 3; }  break;
+  //                                   default: r = 3; break; }  break;
   //              case 2: r = 20; break; }
   // The outer switch has no default: its other selectors, 50 and 60 included, do nothing.
   struct Case {
@@ -96,7 +96,7 @@ TEST(StatementRun, NestedSwitchesDispatchTheirOwnGroups) {
     const auto set = [](int32_t v) { return "as(-, of{6}(), cn{" + std::to_string(v) + "}(), -)"; };
     const std::string inner = "#2=sw{ty()}(-, cn{" + std::to_string(c.y) +
                               "}(), cs(cs(cs(-, cn{50}(), ex{#2}(" + set(1) + ")), cn{60}(), ex{#2}(" +
-                              set(2) + ")), -, " + set(3) + "))";
+                              set(2) + ")), -, ex{#2}(" + set(3) + ")))";
     const std::string outer = "#1=sw{ty()}(zz{1}(), cn{" + std::to_string(c.x) +
                               "}(), cs(cs(-, cn{1}(), ex{#1}(" + inner + ")), cn{2}(), ex{#1}(" +
                               set(20) + ")))";
