@@ -354,6 +354,31 @@ TEST(CoStmGen, OtherTreesFailQuietly) {
   }
 }
 
+TEST(CoStmGen, Trace) {
+  ImageRun run;
+  Node* sw = ParseTree("#1=sw{ty()}(-, cn{2}(), cs(cs(-, cn{1}(), ex{#1}()), cn{3}(), -))");
+  TraceLevel = 1;
+  Gen(ParseTree("zz{1}()"), 10);
+  Gen(sw, 100);
+  TraceLevel = 0;
+  std::string trace;
+  for (char ch : run.Trace()) {
+    if (ch != '\r') trace += ch;
+  }
+  // Entry: the tree, then the address; exit: the new address, then the pending list. The
+  // statement is shown once its operands are generated.
+  EXPECT_NE(trace.find("CoStmGen <zz >%<int 1> 10\n"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("'+TreeSee <zz >%<int 1>\n-TreeSee true\n+PutBy 32 10\n-PutBy 11 true\n"
+                       "-CoStmGen 11 <> true\n"),
+            std::string::npos)
+      << trace;
+  // The switch's label set, after the byte A5, at a raised trace level.
+  EXPECT_NE(trace.find("\xA5\n<2{ 3 1}>"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("-CoStmGen 128 <ex <> <..>>%<sw <> <..> <..>>%<int 128> true\n"),
+            std::string::npos)
+      << trace;
+}
+
 TEST(ZerOptimiz, Rewrites) {
   ImageRun run;
   struct Case {

@@ -166,4 +166,29 @@ TEST(StatementRun, ReturnReachesTheExit) {
   }
 }
 
+TEST(StatementRun, PointerLocalsAreReleasedAtTheExit) {
+  // f: words up to the pointer local p, p = new C; the exit releases p, which frees the
+  // object. Beyond offset 4094 the release loads p through its address.
+  for (int32_t offset : {6, 4094, 6000}) {
+    SCOPED_TRACE(offset);
+    ImageRun run;
+    const std::string o = std::to_string(offset);
+    Node* function = ParseTree(
+        "fn{\"f\"}(-, xf{1}(-, -, nn{0}(), no(vr(-, vr{\"p\"}(-, ty(), -, of{" + o +
+        "}())))), -, fn{2}(), as(zz{" + std::to_string((offset - 4) / 2) + "}(), of{" + o +
+        "}(), al{4}(ty()), pt()))");
+    const int32_t at = testsupport::BeginShell(2);
+    int32_t end = 0, next = 0;
+    Node* pending = nullptr;
+    PutIntger(2, SizeWordAddr, &next);
+    ASSERT_EQ(CodeGen(at, &end, &pending, function), 1);
+    testsupport::EndShell(end);
+    Machine m(testsupport::ImageOfSize());
+    m.Run();
+    EXPECT_EQ(m.End(), RunEnd::Halt) << m.Report();
+    EXPECT_EQ(m.LiveBlocks(), 0);
+    EXPECT_EQ(m.StackDepth(), 0);
+  }
+}
+
 }  // namespace
