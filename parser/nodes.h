@@ -1,0 +1,29 @@
+// Node building and reading for the parser rules: a node of the given functor and slot 0
+// whose arity is the number of children passed, and the child slots of a node.
+#pragma once
+#include <cstdint>
+
+#include "runtime/functors.h"
+#include "runtime/tree.h"
+
+// A node made (and traced) by Build: functor, slot 0 and 0 to 8 children, arity their count.
+template <class... Children>
+Node* MakeNode(int32_t functor, Node* slot0, Children... children) {
+  static_assert(sizeof...(Children) <= MaxArity, "a node has at most eight children");
+  Node* c[MaxArity] = {children...};
+  return Build(functor, slot0, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7],
+               static_cast<int32_t>(sizeof...(Children)));
+}
+
+// Slot i of a TreeNode (0 the annotation, 1..8 the children), whatever its arity; empty
+// for an empty node or a node of another kind.
+inline Node* Slot(Node* t, int i) {
+  TreeNode* n = AsTree(t);
+  return n != nullptr ? n->slot[i] : nullptr;
+}
+
+// Whether t is a TreeNode of functor f (the functor test of treepart).
+inline bool IsNode(Node* t, int32_t functor) {
+  Node* reached = nullptr;
+  return treepart(t, 9, functor, &reached) != 0;
+}
