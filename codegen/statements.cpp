@@ -1,0 +1,479 @@
+// Statement code: line records, assignments and pushes, calls, if, while, do, break,
+// continue, switch with its case groups, return, task starts and blocks of zero words.
+// Each statement's child 1 is the code before it, generated first; the statement's own code
+// follows it. Jumps whose targets are not known yet are left as zero holes and listed in the
+// pending list (codegen/pending.h); loops, switches and case groups get their address marks.
+#include <cstdint>
+
+#include "codegen/codegen.h"
+#include "codegen/image.h"
+#include "codegen/pending.h"
+#include "rules/frame.h"
+#include "runtime/functors.h"
+#include "runtime/sets.h"
+#include "runtime/streams.h"
+#include "runtime/trace.h"
+#include "runtime/treeprint.h"
+#include "runtime/tree.h"
+#include "semantics/semantics.h"
+
+using pending::Is;
+using pending::Part;
+using pending::Value;
+
+namespace {
+
+constexpr int32_t Nn = FunctorCode("nn");
+constexpr int32_t As = FunctorCode("as");
+constexpr int32_t Fc = FunctorCode("fc");
+constexpr int32_t If = FunctorCode("if");
+constexpr int32_t Wh = FunctorCode("wh");
+constexpr int32_t Lp = FunctorCode("lp");
+constexpr int32_t Sw = FunctorCode("sw");
+constexpr int32_t Ac = FunctorCode("ac");
+constexpr int32_t Zz = FunctorCode("zz");
+constexpr int32_t Ne = FunctorCode("ne");
+constexpr int32_t Df = FunctorCode("df");
+constexpr int32_t Pt = FunctorCode("pt");
+constexpr int32_t Pm = FunctorCode("pm");
+constexpr int32_t Mt = FunctorCode("mt");
+
+// Reach of the 14-bit jumps of if, do and switch code; a while loop's backward jump.
+constexpr int32_t BodyLimit = 0x2000;
+constexpr int32_t WhileLimit = 0x1FFE;
+
+// A switch whose labels span fewer values than this is never too sparse.
+constexpr int64_t DenseSpan = 256;
+
+constexpr Message kCoStmGenMessages[] = {
+    {1, "Undefined function or method %1"},
+    {2, "Too much code in body of 'if'"},
+    {3, "Too much code in body of 'while'"},
+    {4, "Too much code in body of 'do'"},
+    {5, "Switch cases too sparse"},
+    {6, "Switch has no cases"},
+    {7, "Too much code in body of 'switch'"},
+};
+
+int CoStmGenErr(int32_t name, int32_t err) { return ReportMessage(kCoStmGenMessages, err, {name}); }
+
+int32_t LoopMark(int32_t start, int32_t end) {
+  return static_cast<int32_t>(static_cast<uint32_t>(start) * 65536u + static_cast<uint32_t>(end));
+}
+
+// The trace option: at trace level 1 and above the statement is shown at level 1.
+bool TraceOption(RuleBase& r, Node* stmt) {
+  return r.Option([&] {
+    return TraceLevel > 0 && Do([&] {
+             const int32_t saved = TraceLevel;
+             TraceLevel = 1;
+             TreeSee(stmt);
+             TraceLevel = saved;
+           });
+  });
+}
+
+// count bytes 20 (push 0) from at.
+bool PushZeros(int32_t count, int32_t at, int32_t* next) {
+  *next = at;
+  for (int32_t i = 0; i < count; ++i) {
+    if (!PutBy(0x20, *next, next)) return false;
+  }
+  return true;
+}
+
+// The release of the reference on top: 23 09 05 05.
+bool Release(int32_t at, int32_t* next) {
+  return PutIntger(0x2309, at, &at) && PutIntger(0x0505, at, next);
+}
+
+// nn{line}(code): a line record 00 hi lo after the code, or, when no code was written since
+// the last record, that record's number raised to line.
+bool LineRecord(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node* stmt) {
+  int32_t a = 0, last = 0, lastEnd = 0, at = 0;
+  const int32_t line = Value(stmt);
+  return Is(stmt, Nn) && CodeGen(loc, &a, pending, Part(stmt, 1)) && TraceOption(r, stmt) &&
+         GetMemInt(LastLineAddr, &last) && GetMemInt(LastLineEndAddr, &lastEnd) &&
+         r.MarkedChoice(
+             [&] {
+               return a == lastEnd && r.Option([&] {
+                        return last < line && PutIntger(line, a - 2, &at) &&
+                               PutScratchWord(line, LastLineAddr, &at) &&
+                               PutScratchWord(a, LastLineEndAddr, &at);
+                      }) &&
+                      Do([&] { *newLoc = a; });
+             },
+             [&] {
+               return PutIntger(line, a + 1, &at) && PutScratchWord(line, LastLineAddr, &at) &&
+                      PutScratchWord(a + 3, LastLineEndAddr, &at) && Do([&] { *newLoc = a + 3; });
+             });
+}
+
+// The store form of an assignment after its value: for a counted reference (pt) the new value
+// is counted first, then the old one fetched and released, so that p = p never frees a live
+// object; pm releases the old value only. Then the store into the target.
+bool Store(RuleBase& r, int32_t at, int32_t* newLoc, Node** p, Node* target, Node* mode,
+           Node* valueList) {
+  int32_t fetched = at;
+  Node* fetchList = nullptr;
+  Node* storeList = nullptr;
+  Node* q = valueList;
+  return r.MarkedChoice(
+             [&] {
+               return Is(mode, Pt) && PutIntger(0x6001, at, &fetched) &&
+                      GenVarAcc(1, fetched, &fetched, &fetchList, target) &&
+                      Release(fetched, &fetched) && ListMerge(fetchList, valueList, &q);
+             },
+             [&] {
+               return Is(mode, Pm) && GenVarAcc(1, at, &fetched, &fetchList, target) &&
+                      Release(fetched, &fetched) && ListMerge(fetchList, valueList, &q);
+             },
+             [&] { return Do([&] { fetched = at; }); }) &&
+         GenVarAcc(-1, fetched, newLoc, &storeList, target) && ListMerge(storeList, q, p);
+}
+
+// as{type}(code, target, value, mode): the value, then a push (no target), a counted push,
+// a memory-mapped store (mode mt) or a store.
+bool Assignment(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node* stmt) {
+  Node* target = Part(stmt, 2);
+  Node* mode = Part(stmt, 4);
+  int32_t a = 0, v = 0, at = 0;
+  Node* codeList = nullptr;
+  Node* valueList = nullptr;
+  Node* addressList = nullptr;
+  Node* p = nullptr;
+  return Is(stmt, As) && CodeGen(loc, &a, &codeList, Part(stmt, 1)) &&
+         CodeGen(a, &v, &valueList, Part(stmt, 3)) && TraceOption(r, stmt) &&
+         r.MarkedChoice(
+             [&] {
+               return target == nullptr && mode == nullptr && Do([&] {
+                        *newLoc = v;
+                        p = valueList;
+                      });
+             },
+             [&] {
+               return target == nullptr && Is(mode, Pt) && PutIntger(0x6001, v, newLoc) &&
+                      Do([&] { p = valueList; });
+             },
+             [&] {
+               return Is(mode, Mt) && GenVarAcc(0, v, &at, &addressList, target) &&
+                      PutIntger(0x0E0D, at, newLoc) && ListMerge(addressList, valueList, &p);
+             },
+             [&] { return Store(r, v, newLoc, &p, target, mode, valueList); }) &&
+         ListMerge(codeList, p, pending);
+}
+
+// fc{callee}(code, arguments, nt{name}(), nn{size}()): a zero word per started pair of result
+// bytes, the arguments, 40 00 (the global base), OpCall of the callee's procedure number.
+bool Call(RuleBase& r, int32_t& name, int32_t loc, int32_t* newLoc, Node** pending,
+          Node* stmt) {
+  int32_t a = 0, at = 0, number = 0, size = 0;
+  Node* codeList = nullptr;
+  Node* argumentList = nullptr;
+  return Is(stmt, Fc) && CodeGen(loc, &a, &codeList, Part(stmt, 1)) && Do([&] {
+           number = Value(stmt);
+           name = Value(Part(stmt, 3));
+           size = Value(Part(stmt, 4));
+         }) &&
+         TraceOption(r, stmt) && r.Arm(1) && number > 0 &&
+         PushZeros(size > 0 ? (size + 1) / 2 : 0, a, &at) &&
+         CodeGen(at, &at, &argumentList, Part(stmt, 2)) && PutIntger(0x4000, at, &at) &&
+         PutIntger(0x6000 + number, at, newLoc) && ListMerge(codeList, argumentList, pending);
+}
+
+// The continues of a do loop's body go to the condition test: the holes of the nx entries of
+// `loop` in the body's list become jumps to `condition`, and the entries leave the list. The
+// loop's own repeat, the then part of its lowered test, is not in that list and keeps its
+// jump to the loop's start.
+Node* ContinuesToCondition(Node* bodyList, Node* loop, int32_t condition) {
+  return pending::Without(bodyList, [&](Node* entry) {
+    if (!Is(entry, pending::Nx) || Part(entry, 0) != loop) return false;
+    JumpTo(1, Value(Part(entry, 2)), condition);
+    return true;
+  });
+}
+
+// if(code, cond, then, else): [code] [cond] JZ [then] and, with an else, JMP [else].
+bool IfStatement(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node* stmt) {
+  int32_t a = 0, b = 0, c = 0, e = 0, skip = 0;
+  Node* codeList = nullptr;
+  Node* condList = nullptr;
+  Node* thenList = nullptr;
+  Node* elseList = nullptr;
+  Node* first = nullptr;
+  Node* second = nullptr;
+  return Is(stmt, If) && ZerOptimiz(stmt) && CodeGen(loc, &a, &codeList, Part(stmt, 1)) &&
+         CodeGen(a, &b, &condList, Part(stmt, 2)) && TraceOption(r, stmt) &&
+         CodeGen(b + 2, &c, &thenList, Part(stmt, 3)) &&
+         r.MarkedChoice(
+             [&] {
+               return Part(stmt, 4) != nullptr && CodeGen(c + 2, &e, &elseList, Part(stmt, 4)) &&
+                      JumpTo(1, c, e) && Do([&] {
+                        *newLoc = e;
+                        skip = 2;
+                      });
+             },
+             [&] {
+               return Do([&] {
+                 *newLoc = c;
+                 skip = 0;
+                 elseList = nullptr;
+               });
+             }) &&
+         JumpTo(0, b, c + skip) && Do([&] {
+           // The lowered test of a do loop: lp(code, if(body, cond, nx{lp}(), ex{lp}())).
+           Node* loop = Part(Part(stmt, 3), 0);
+           if (Is(Part(stmt, 3), pending::Nx) && Is(loop, Lp) && Part(loop, 2) == stmt) {
+             codeList = ContinuesToCondition(codeList, loop, a);
+           }
+         }) &&
+         ListMerge(codeList, condList, &first) && ListMerge(thenList, elseList, &second) &&
+         ListMerge(first, second, pending) && r.Arm(2) && *newLoc - c < BodyLimit &&
+         c - b < BodyLimit;
+}
+
+// wh(code, test): S: [test] JMP S; the loop is marked S * 65536 + its end.
+bool WhileLoop(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node* stmt) {
+  int32_t s = 0, e = 0;
+  Node* codeList = nullptr;
+  Node* testList = nullptr;
+  return Is(stmt, Wh) && CodeGen(loc, &s, &codeList, Part(stmt, 1)) &&
+         CodeGen(s, &e, &testList, Part(stmt, 2)) && TraceOption(r, stmt) && JumpTo(1, e, s) &&
+         Do([&] { *newLoc = e + 2; }) && ListMerge(codeList, testList, pending) &&
+         Decorate(LoopMark(s, e + 2), stmt) && r.Arm(3) && e - s <= WhileLimit;
+}
+
+// ex{target}(code) and nx{target}(code): a hole after the code and its entry.
+bool BreakOrContinue(RuleBase& r, int32_t kind, int32_t loc, int32_t* newLoc, Node** pending, Node* stmt) {
+  int32_t a = 0;
+  Node* codeList = nullptr;
+  return Is(stmt, kind) && CodeGen(loc, &a, &codeList, Part(stmt, 1)) && TraceOption(r, stmt) &&
+         Do([&] {
+           *newLoc = a + 2;
+           *pending = pending::Hole(kind, Part(stmt, 0), codeList, a);
+         });
+}
+
+// lp(code, test): S: [test], the test holding the body; marked S * 65536 + its end.
+bool DoLoop(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node* stmt) {
+  int32_t s = 0, e = 0;
+  Node* codeList = nullptr;
+  Node* testList = nullptr;
+  return Is(stmt, Lp) && CodeGen(loc, &s, &codeList, Part(stmt, 1)) &&
+         CodeGen(s, &e, &testList, Part(stmt, 2)) && TraceOption(r, stmt) &&
+         Do([&] { *newLoc = e; }) && ListMerge(codeList, testList, pending) &&
+         Decorate(LoopMark(s, e), stmt) && r.Arm(4) && e - s < BodyLimit;
+}
+
+// The dispatch after the selector, from c: push min, 1D 04 04 20 17, a JZ hole at d + 5,
+// push (max - min), 16, a JZ hole at f + 1, 04 1C 0F; the table follows at *table.
+bool Dispatch(int32_t c, int32_t min, int32_t max, int32_t* d, int32_t* f, int32_t* table) {
+  int32_t at = 0;
+  return PutConstant(min, c, d) && PutBy(0x1D, *d, &at) && PutBy(0x04, at, &at) &&
+         PutBy(0x04, at, &at) && PutBy(0x20, at, &at) && PutBy(0x17, at, &at) &&
+         PutConstant(static_cast<int32_t>(static_cast<uint32_t>(max) - static_cast<uint32_t>(min)),
+                     *d + 7, f) &&
+         PutBy(0x16, *f, &at) && PutBy(0x04, *f + 3, &at) && PutBy(0x1C, at, &at) &&
+         PutBy(0x0F, at, table);
+}
+
+// The table entries of the values between min and max that are no label: JMP to target.
+bool Gaps(int32_t table, int32_t min, int32_t max, Node* labels, int32_t target) {
+  for (int64_t v = min; v < max; ++v) {
+    if (!notinset(static_cast<int32_t>(v), labels)) continue;
+    if (!JumpTo(1, static_cast<int32_t>(table + 2 * (v - min)), target)) return false;
+  }
+  return true;
+}
+
+// sw(code, selector, groups):
+//   [code] JMP B [groups] B: [selector] push min 1D 04 04 20 17 JZ X2 push (max - min) 16
+//   JZ X1 04 1C 0F table X2: 05 X1: 05 [JMP T]
+// A selector below min leaves two words when it leaves the dispatch, one above max one word:
+// X2 and X1 drop them before the default T (the default group's entry, or the end of the
+// switch, where the drops end without a jump). The list handed up holds no case group of this
+// switch, so an enclosing switch dispatches only its own groups.
+bool Switch(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node* stmt) {
+  int32_t a = 0, b = 0, c = 0, d = 0, f = 0, table = 0, count = 0, min = 0, max = 0;
+  int32_t drops = 0, target = 0, at = 0;
+  int64_t span = 0;
+  Node* codeList = nullptr;
+  Node* groupList = nullptr;
+  Node* selectorList = nullptr;
+  Node* dflt = nullptr;
+  Node* labels = nullptr;
+  Node* outer = nullptr;
+  return Is(stmt, Sw) && CodeGen(loc, &a, &codeList, Part(stmt, 1)) &&
+         CodeGen(a + 2, &b, &groupList, Part(stmt, 3)) && TraceOption(r, stmt) &&
+         JumpTo(1, a, b) && CodeGen(b, &c, &selectorList, Part(stmt, 2)) &&
+         CaseRange(&dflt, &count, &min, &max, &labels, groupList) &&
+         Do([&] { span = static_cast<int64_t>(max) - min; }) && r.Arm(5) &&
+         (span < 2 * static_cast<int64_t>(count) || span < DenseSpan) && r.Arm(6) &&
+         min <= max && Dispatch(c, min, max, &d, &f, &table) && Do([&] {
+           drops = table + 2 * static_cast<int32_t>(span + 1);
+           *newLoc = drops + 2 + (dflt != nullptr ? 2 : 0);
+         }) &&
+         r.Arm(7) && *newLoc - a < BodyLimit && Decorate(*newLoc, stmt) &&
+         Do([&] { target = dflt != nullptr ? Value(dflt) : *newLoc; }) &&
+         PutBy(0x05, drops, &at) && PutBy(0x05, at, &at) &&
+         (dflt == nullptr || JumpTo(1, at, target)) && JumpTo(0, d + 5, drops) &&
+         JumpTo(0, f + 1, drops + 1) && Do([&] {
+           if (TraceLevel > 0) {
+             PutCh(TraceStream, 0xA5);
+             TraceLevel += 3;
+             PrintTree(labels, 999, 0);
+             TraceLevel -= 3;
+           }
+         }) &&
+         Gaps(table, min, max, labels, target) && CaseJumps(table, min, groupList) &&
+         ListMerge(codeList, pending::Without(groupList, [](Node* e) { return Is(e, pending::Cs); }),
+                   &outer) &&
+         ListMerge(outer, selectorList, pending);
+}
+
+// cs(earlier, label, statements): the earlier groups, then this group's statements, whose
+// first byte is the group's entry address.
+bool CaseGroup(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node* stmt) {
+  int32_t a = 0;
+  Node* earlierList = nullptr;
+  Node* statementList = nullptr;
+  Node* rest = nullptr;
+  return Is(stmt, pending::Cs) && CodeGen(loc, &a, &earlierList, Part(stmt, 1)) &&
+         CodeGen(a, newLoc, &statementList, Part(stmt, 3)) && TraceOption(r, stmt) &&
+         ListMerge(earlierList, statementList, &rest) &&
+         Do([&] { *pending = pending::Entry(pending::Cs, stmt, rest, Part(stmt, 2)); }) &&
+         Decorate(a, stmt);
+}
+
+// rt{fn}(code, value, result, mode): the value (counted for mode pt) stored into the result
+// slot, then a hole for the jump to the function's exit.
+bool Return(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node* stmt) {
+  int32_t a = 0, v = 0, end = 0;
+  Node* codeList = nullptr;
+  Node* valueList = nullptr;
+  Node* storeList = nullptr;
+  Node* q = nullptr;
+  Node* rest = nullptr;
+  return Is(stmt, pending::Rt) && CodeGen(loc, &a, &codeList, Part(stmt, 1)) &&
+         TraceOption(r, stmt) &&
+         r.MarkedChoice(
+             [&] {
+               return Part(stmt, 2) != nullptr && CodeGen(a, &v, &valueList, Part(stmt, 2)) &&
+                      (!Is(Part(stmt, 4), Pt) || PutIntger(0x6001, v, &v)) &&
+                      GenVarAcc(-1, v, &end, &storeList, Part(stmt, 3)) &&
+                      ListMerge(storeList, valueList, &q);
+             },
+             [&] {
+               return Do([&] {
+                 end = a;
+                 q = nullptr;
+               });
+             }) &&
+         ListMerge(codeList, q, &rest) && Do([&] {
+           *newLoc = end + 2;
+           *pending = pending::Hole(pending::Rt, Part(stmt, 0), rest, end);
+         });
+}
+
+// The task set-up of FORK after the task's code at b, ending with 08.
+bool ForkSetup(int32_t b, int32_t* next) {
+  int32_t at = 0;
+  return Put6Bytes(0x04, 0x04, 0x22, 0x1C, 0x60, 0x00, b, &at) && PutConstant(b + 4, at, &at) &&
+         Put6Bytes(0x1D, 0x06, 0x0D, 0x04, 0x26, 0x1C, at, &at) &&
+         Put6Bytes(0x24, 0x60, 0x00, 0x1C, 0x06, 0x0D, at, &at) && PutBy(0x08, at, next);
+}
+
+// ac(code, task, kind): the task's code, then 08 (COCALL, kind empty) or the FORK set-up.
+bool TaskStart(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node* stmt) {
+  int32_t a = 0, b = 0;
+  Node* codeList = nullptr;
+  Node* taskList = nullptr;
+  Node* kind = Part(stmt, 3);
+  return Is(stmt, Ac) && CodeGen(loc, &a, &codeList, Part(stmt, 1)) &&
+         CodeGen(a, &b, &taskList, Part(stmt, 2)) && TraceOption(r, stmt) &&
+         r.MarkedChoice([&] { return kind == nullptr && PutBy(0x08, b, newLoc); },
+                        [&] { return Is(kind, pending::No) && ForkSetup(b, newLoc); }) &&
+         ListMerge(codeList, taskList, pending);
+}
+
+// n zero words: n pushes of 0 up to 9; from 10 on a counted loop
+//   push (n - 1) L: 20 06 21 1D 04 11 JZ L
+// that leaves a zero under the counter on each pass and the counter's final 0 last.
+bool ZeroWords(int32_t n, int32_t at, int32_t* next) {
+  if (n < 10) return PushZeros(n, at, next);
+  int32_t loop = 0, end = 0;
+  return PutConstant(n - 1, at, &loop) && Put6Bytes(0x20, 0x06, 0x21, 0x1D, 0x04, 0x11, loop, &end) &&
+         JumpTo(0, end, loop) && Do([&] { *next = end + 2; });
+}
+
+// zz{n}(code): the code, then n zero words.
+bool ZeroBlock(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node* stmt) {
+  int32_t a = 0;
+  return Is(stmt, Zz) && CodeGen(loc, &a, pending, Part(stmt, 1)) && TraceOption(r, stmt) &&
+         ZeroWords(Value(stmt), a, newLoc);
+}
+
+// A constant that reads 0: cn{0}() (cn{}() included), or a named constant of that value,
+// as the null constant df{null}(..., cn{}()).
+bool IsZero(Node* t) {
+  if (Is(t, Df)) t = Part(t, 3);
+  return Is(t, pending::Cn) && Value(t) == 0;
+}
+
+// if(c1, x, c3, c4) in place of the if node t.
+bool TestOnly(Node* t, Node* x) {
+  ReplaceTree(t, Build(If, nullptr, Part(t, 1), x, Part(t, 3), Part(t, 4), nullptr, nullptr,
+                       nullptr, nullptr, 4));
+  return true;
+}
+
+}  // namespace
+
+// CoStmGen(in loc; out newLoc, pending; in stmt) =
+//     nn{line}(code)                        line record
+//   | as{type}(code, target, value, mode)   assignment, push, POKE, mmPOKE
+//   | fc{callee}(code, args, nt, nn)        call
+//   | if(code, cond, then, else)            if
+//   | wh(code, test)                        while
+//   | ex{target}(code)                      break
+//   | nx{target}(code)                      continue
+//   | lp(code, test)                        do
+//   | sw{type}(code, selector, groups)      switch
+//   | cs(earlier, label, statements)        case group
+//   | rt{fn}(code, value, result, mode)     return
+//   | ac(code, task, kind)                  FORK, COCALL
+//   | zz{n}(code)                           zero words
+int CoStmGen(int32_t loc, int32_t* newLoc, Node** pending, Node* stmt) {
+  int32_t name = 0;
+  Rule r("CoStmGen", [&](int32_t e) { return CoStmGenErr(name, e); }, TreeArg(stmt), IntArg(loc));
+  const bool ok = r.Choice(
+      [&] { return LineRecord(r, loc, newLoc, pending, stmt); },
+      [&] { return Assignment(r, loc, newLoc, pending, stmt); },
+      [&] { return Call(r, name, loc, newLoc, pending, stmt); },
+      [&] { return IfStatement(r, loc, newLoc, pending, stmt); },
+      [&] { return WhileLoop(r, loc, newLoc, pending, stmt); },
+      [&] { return BreakOrContinue(r, pending::Ex, loc, newLoc, pending, stmt); },
+      [&] { return BreakOrContinue(r, pending::Nx, loc, newLoc, pending, stmt); },
+      [&] { return DoLoop(r, loc, newLoc, pending, stmt); },
+      [&] { return Switch(r, loc, newLoc, pending, stmt); },
+      [&] { return CaseGroup(r, loc, newLoc, pending, stmt); },
+      [&] { return Return(r, loc, newLoc, pending, stmt); },
+      [&] { return TaskStart(r, loc, newLoc, pending, stmt); },
+      [&] { return ZeroBlock(r, loc, newLoc, pending, stmt); });
+  return r.Exit(ok, IntArg(newLoc), TreeArg(pending));
+}
+
+// ZerOptimiz(in t) =
+//     if(c1, ne(x, zero), c3, c4)   t becomes if(c1, x, c3, c4)
+//   | if(c1, ne(zero, x), c3, c4)   t becomes if(c1, x, c3, c4)
+//   | if(...)                       unchanged
+// The if jumps when its condition is 0, so x alone tests what x != 0 tests.
+int ZerOptimiz(Node* t) {
+  Rule r("ZerOptimiz", TreeArg(t));
+  Node* cond = Part(t, 2);
+  const bool ok = r.Choice(
+      [&] { return Is(t, If) && Is(cond, Ne) && IsZero(Part(cond, 2)) && TestOnly(t, Part(cond, 1)); },
+      [&] { return Is(t, If) && Is(cond, Ne) && IsZero(Part(cond, 1)) && TestOnly(t, Part(cond, 2)); },
+      [&] { return Is(t, If); });
+  return r.Exit(ok);
+}
