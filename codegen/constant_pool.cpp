@@ -2,15 +2,16 @@
 // the procedure table, oldest first, each block FF F0, its byte size, its data; then the
 // root's lone FF F0. Each entry's tk node gets the address of its first data byte.
 #include "codegen/codegen.h"
+#include "codegen/generate.h"
 #include "codegen/image.h"
-#include "codegen/trees.h"
+#include "codegen/pending.h"
 #include "rules/frame.h"
 #include "runtime/functors.h"
 #include "runtime/tree.h"
 #include "runtime/wrapint.h"
 
-using codegen::Is;
-using codegen::Kid;
+using codegen::Child;
+using pending::Is;
 
 // ConstantPool(in count, in at, out end, in t) =
 //     tk(next, elements): ConstantPool(count, at, mid, next) PutIntger(FF F0, mid, a)
@@ -29,15 +30,15 @@ int ConstantPool(int32_t count, int32_t at, int32_t* end, Node* t) {
   int32_t v = 0;
   // A word or a byte element: the elements before it, then its value.
   auto element = [&](int32_t functor, int32_t size) {
-    return Is(t, functor) && ConstantPool(WrapAdd(count, size), at, &mid, Kid(t, 1)) &&
+    return Is(t, functor) && ConstantPool(WrapAdd(count, size), at, &mid, Child(t, 1)) &&
            LeafVal(t, &v) &&
            (size == 2 ? PutIntger(v, mid, end) : PutBy(v, mid, end));
   };
   const bool ok = r.Choice(
       [&] {
         return Is(t, FunctorCode("tk")) && Do([&] {
-                 next = Kid(t, 1);
-                 elements = Kid(t, 2);
+                 next = Child(t, 1);
+                 elements = Child(t, 2);
                }) &&
                ConstantPool(count, at, &mid, next) && PutIntger(ConstantMarker, mid, &a) &&
                ConstantPool(0, a, end, elements) && Do([&] {

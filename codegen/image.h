@@ -88,11 +88,9 @@ enum Opcode : int32_t {
 };
 
 // The system call numbers that the generated code uses itself.
-enum SysCall : int32_t {
-  SysRunError = 1,  // the null and index trap
-  SysAllocate = 2,
-  SysRelease = 3,
-};
+constexpr int32_t SysRunError = 1;  // the null and index trap
+constexpr int32_t SysAllocate = 2;
+constexpr int32_t SysRelease = 3;
 
 constexpr int32_t PushSmallMax = 27;   // 20..3B
 constexpr int32_t PushSmallNegBase = 0x40;  // 40+v pushes v for -4..-1 (3C..3F)

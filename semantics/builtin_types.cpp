@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "rules/frame.h"
+#include "runtime/fatal.h"
 #include "runtime/strings.h"
 #include "runtime/symlist.h"
 #include "runtime/treeprint.h"
@@ -166,5 +167,7 @@ int BuiltinTypes(Node* env, Node** newEnv) {
       function(sOrd, MagicORD) && function(sLength, MagicLENGTH) &&
       bind(KeyPackageRoot, Make(F("pk"), nullptr, {nullConst, nullptr, nullptr, nullptr})) &&
       Do([&] { *newEnv = list; });
+  // A quiet failure (the string tables refused a name) must not end the compile unexplained.
+  if (!ok && r.ErrorNumber() == 0) Fatal(BuiltinEnvironmentFailed);
   return r.Exit(ok, EnvArg(newEnv));
 }

@@ -149,6 +149,8 @@ int BasicVideoSyms(Node* types, Node** lastItem, Node** hardwareList, int32_t* d
 int BasicVideoSymsErr(int32_t err);
 
 // ---- Built-in packages ----
+// The message that ends a compile whose built-in environment cannot be built.
+inline constexpr char BuiltinEnvironmentFailed[] = "Can't build the built-in environment";
 int BasicInOutSyms(Node* types, Node** env, int32_t* mainName);
 int BasicMoreSyms(int32_t datumName, int32_t addressName, Node* types, Node* previous,
                   Node* hardwareList, Node** env);

@@ -166,6 +166,7 @@ TEST(PutBy, NoImageFailsQuietly) {
 
 TEST(PutBy, TraceWindowSwitchesTheLevel) {
   ImageRun run;
+  testsupport::ConsoleCapture console;  // the trace's progress echo
   int32_t next = 0;
   ASSERT_EQ(PutScratchWord(0x0100, TraceWindowAddr, &next), 1);
   TraceLevel = 0;
@@ -192,6 +193,7 @@ TEST(PutBy, TraceWindowSwitchesTheLevel) {
 
 TEST(PutBy, NoTraceWindow) {
   ImageRun run;
+  testsupport::ConsoleCapture console;
   int32_t next = 0;
   TraceLevel = 1;
   ASSERT_EQ(PutBy(1, 0, &next), 1);
@@ -250,6 +252,7 @@ TEST(ListMerge, JoinsOnlyTwoNonEmptyLists) {
 
 TEST(TreeSee, TracesTheTree) {
   ImageRun run;
+  testsupport::ConsoleCapture console;
   Node* t = Build(FunctorCode("cn"), MakeIntLeaf(7), nullptr, nullptr, nullptr, nullptr, nullptr,
                   nullptr, nullptr, nullptr, 0);
   TraceLevel = 1;

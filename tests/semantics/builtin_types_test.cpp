@@ -112,15 +112,14 @@ TEST_F(BuiltinTypesTest, IntRangeIsExact) {
   EXPECT_EQ(hi, INT32_MAX);
 }
 
-TEST_F(BuiltinTypesTest, FullStringTablesFailQuietly) {
+// A name that the full string tables refuse ends the compile with a message, not quietly.
+TEST_F(BuiltinTypesTest, FullStringTablesEndTheCompile) {
   const int32_t saved = EndStrs;
   EndStrs = StringNumberLimit;  // initbl takes no new string
   Node* list = nullptr;
-  int result = -1;
-  EXPECT_TRUE(Runs([&] { result = BuiltinTypes(nullptr, &list); }));
+  EXPECT_FALSE(Runs([&] { BuiltinTypes(nullptr, &list); }));
   EndStrs = saved;
-  EXPECT_EQ(result, 0);
-  EXPECT_EQ(Output(), "");
+  EXPECT_EQ(Output(), "\r\nCan't build the built-in environment");
 }
 
 }  // namespace

@@ -76,7 +76,9 @@ TEST_P(DecorateRefused, EndsTheCompileAndLeavesTheNode) {
   Node* node = text == "none" ? nullptr : text == "leaf" ? MakeIntLeaf(5) : ParseTree(text);
   EXPECT_FALSE(Runs([&] { Decorate(3, node); }));
   EXPECT_EQ(Output(), "\r\nOops (Decorate)\r\nNested error");
-  if (AsTree(node) != nullptr) EXPECT_EQ(ShowTree(node), text);
+  if (AsTree(node) != nullptr) {
+    EXPECT_EQ(ShowTree(node), text);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Patching, DecorateRefused,

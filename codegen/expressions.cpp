@@ -1,0 +1,224 @@
+// Expression code: every value is one word on the machine's stack. CodExGen2 emits the
+// operators whose one opcode follows both operands; CodExGen1 everything else that yields a
+// value: multiply, divide, remainder, negation, not, constants, the addresses of constant
+// tables, the global area and the frame, loads, the null and index checks, allocations,
+// argument lists and conversions. Operands are generated through CodeGen.
+#include "codegen/codegen.h"
+#include "codegen/generate.h"
+#include "codegen/image.h"
+#include "codegen/pending.h"
+#include "rules/frame.h"
+#include "runtime/functors.h"
+#include "runtime/tree.h"
+#include "runtime/wrapint.h"
+
+using codegen::PutBytes;
+using codegen::TraceOption;
+using codegen::Child;
+using pending::Is;
+using pending::Value;
+
+namespace {
+
+constexpr int32_t Or = FunctorCode("or");
+constexpr int32_t An = FunctorCode("an");
+constexpr int32_t Eq = FunctorCode("eq");
+constexpr int32_t Ne = FunctorCode("ne");
+constexpr int32_t Ls = FunctorCode("ls");
+constexpr int32_t Gr = FunctorCode("gr");
+constexpr int32_t Ge = FunctorCode("ge");
+constexpr int32_t Le = FunctorCode("le");
+constexpr int32_t Xo = FunctorCode("xo");
+constexpr int32_t Sh = FunctorCode("sh");
+constexpr int32_t Ad = FunctorCode("ad");
+constexpr int32_t Su = FunctorCode("su");
+constexpr int32_t Mp = FunctorCode("mp");
+constexpr int32_t Dv = FunctorCode("dv");
+constexpr int32_t Md = FunctorCode("md");
+constexpr int32_t Ng = FunctorCode("ng");
+constexpr int32_t Nt = FunctorCode("nt");
+constexpr int32_t Tk = FunctorCode("tk");
+constexpr int32_t Gl = FunctorCode("gl");
+constexpr int32_t Bg = FunctorCode("bg");
+constexpr int32_t In = FunctorCode("in");
+constexpr int32_t Cn = FunctorCode("cn");
+constexpr int32_t Dr = FunctorCode("dr");
+constexpr int32_t Of = FunctorCode("of");
+constexpr int32_t Un = FunctorCode("un");
+constexpr int32_t Ki = FunctorCode("ki");
+constexpr int32_t Ar = FunctorCode("ar");
+constexpr int32_t No = FunctorCode("no");
+constexpr int32_t Al = FunctorCode("al");
+constexpr int32_t At = FunctorCode("at");
+constexpr int32_t Pt = FunctorCode("pt");
+constexpr int32_t Rx = FunctorCode("rx");
+constexpr int32_t Mt = FunctorCode("mt");
+
+// The code of both operands, child 1 then child 2, their pending lists joined.
+bool Operands(int32_t loc, int32_t* end, Node** pending, Node* t) {
+  int32_t mid = 0;
+  Node* left = nullptr;
+  Node* right = nullptr;
+  return CodeGen(loc, &mid, &left, Child(t, 1)) && CodeGen(mid, end, &right, Child(t, 2)) &&
+         ListMerge(left, right, pending);
+}
+
+// f(l, r): [l] [r], the trace option, the operator's bytes.
+bool Binary(RuleBase& r, int32_t f, std::initializer_list<int32_t> op, int32_t loc,
+            int32_t* newLoc, Node** pending, Node* t) {
+  int32_t end = 0;
+  return Is(t, f) && Operands(loc, &end, pending, t) && TraceOption(r, t) &&
+         PutBytes(op, end, newLoc);
+}
+
+// f(x): [x], the trace option when asked, the operator's bytes.
+bool Unary(RuleBase& r, int32_t f, bool traced, std::initializer_list<int32_t> op,
+           int32_t loc, int32_t* newLoc, Node** pending, Node* t, Node* x) {
+  int32_t end = 0;
+  return Is(t, f) && CodeGen(loc, &end, pending, x) && (!traced || TraceOption(r, t)) &&
+         PutBytes(op, end, newLoc);
+}
+
+// A cn node whose slot 0 reads 0 (an empty slot 0 included).
+bool IsZero(Node* t) { return Is(t, Cn) && Value(t) == 0; }
+
+// The null check (lead 04) or the index check (lead 07) at h: in full, L 11 C0 02 21 09,
+// which becomes the trap that later checks share while their lead byte lies within reach
+// of its 21 09; in short, L and a jump-if-zero to that trap.
+bool Check(RuleBase& r, int32_t lead, int32_t h, int32_t* next) {
+  int32_t trap = 0;
+  int32_t end = 0;
+  return GetMemInt(TrapAddrAddr, &trap) &&
+         r.MarkedChoice(
+             [&] {
+               return (trap == 0 || WrapSub(h, trap) > TrapReach) &&
+                      PutScratchWord(h + 4, TrapAddrAddr, &end) &&
+                      Put6Bytes(lead, OpNot, OpJumpZero, 2, OpPushSmall + SysRunError, OpSysOp,
+                                h, next);
+             },
+             [&] {
+               return PutBy(lead, h, &end) && JumpTo(0, end, trap) && Do([&] { *next = end + 2; });
+             });
+}
+
+// Allocation of n bytes: push n, 22 09 05 (system call 2, its number dropped).
+bool Allocate(int32_t n, int32_t at, int32_t* next) {
+  return PutConstant(n, at, &at) && PutConstant(SysAllocate, at, &at) &&
+         PutBytes({OpSysOp, OpDrop}, at, next);
+}
+
+// The reporters of the two rules: they have no messages.
+int CodExGen2Err(int32_t err) { return NoMessages{}(err); }
+int CodExGen1Err(int32_t err) { return NoMessages{}(err); }
+
+}  // namespace
+
+// CodExGen2(in loc, out newLoc, out pending, in t) =
+//     or(l, r) [l] [r] 1A | an(l, r) [l] [r] 19
+//   | eq(x, cn{0}) [x] 11 | eq(cn{0}, x) [x] 11 | eq(l, r) [l] [r] 12 | ne(l, r) [l] [r] 13
+//   | ls 14 | gr 15 | ge 17 | le 16 | xo 1B | sh 18 | ad 1C | su 1D
+// each with the trace option before the operator.
+int CodExGen2(int32_t loc, int32_t* newLoc, Node** pending, Node* t) {
+  Rule r("CodExGen2", CodExGen2Err, TreeArg(t), IntArg(loc));
+  auto binary = [&](int32_t f, int32_t op) { return Binary(r, f, {op}, loc, newLoc, pending, t); };
+  const bool ok = r.Choice(
+      [&] { return binary(Or, OpOr); },
+      [&] { return binary(An, OpAnd); },
+      [&] {
+        return IsZero(Child(t, 2)) && Unary(r, Eq, true, {OpNot}, loc, newLoc, pending, t, Child(t, 1));
+      },
+      [&] {
+        return IsZero(Child(t, 1)) && Unary(r, Eq, true, {OpNot}, loc, newLoc, pending, t, Child(t, 2));
+      },
+      [&] { return binary(Eq, OpEq); },
+      [&] { return binary(Ne, OpNe); },
+      [&] { return binary(Ls, OpLess); },
+      [&] { return binary(Gr, OpGreater); },
+      [&] { return binary(Ge, OpGreaterEq); },
+      [&] { return binary(Le, OpLessEq); },
+      [&] { return binary(Xo, OpXor); },
+      [&] { return binary(Sh, OpShift); },
+      [&] { return binary(Ad, OpAdd); },
+      [&] { return binary(Su, OpSub); });
+  return r.Exit(ok, IntArg(newLoc), TreeArg(pending));
+}
+
+// CodExGen1(in loc, out newLoc, out pending, in t) =
+//     mp(l, r) [l] [r] 1E | dv(l, r) [l] [r] 1F 05 | md(l, r) [l] [r] 1F 06 05 | ng(x) [x] 10
+//   | nt(x) [x] 11
+//   | tk{A}(...) 60 00, push (loc + 2 - A), 1D
+//   | gl{d}() and bg{d}() 40 00 ( d = 0 | push d, 1C )
+//   | in() 3F 02 | cn{v}() push v
+//   | dr{s}(of...) without child 2: GenVarAcc(s + 1, child 1)
+//   | dr{s}(a, m) [a] ( s = 0 [ m is mt: 0E ] 0C | push s, 1D 0C, push 255, 19 )
+//   | un(x) GenVarAcc(0, x), the null check
+//   | ki(...) and of{off}(...) GenVarAcc(0, t)
+//   | ar{n}(c1, c2) push n, 22 09 05 | ar{n}(c1, c2, no(count)) [count] push n, 1E, 22 09 05
+//   | al{n}(type) push n, 22 09 05
+//   | at(prev, arg, m) [prev] [arg] [ m is pt: 60 01 ]
+//   | rx{lim}(base, index) [base] [index] push lim, the index check
+//   | mt(x, ...) [x]
+// mp, dv, md, ng, the ar with a count and rx have the trace option before their own bytes.
+int CodExGen1(int32_t loc, int32_t* newLoc, Node** pending, Node* t) {
+  Rule r("CodExGen1", CodExGen1Err, TreeArg(t), IntArg(loc));
+  int32_t a = 0;
+  int32_t b = 0;
+  const int32_t n = Value(t);
+  auto empty = [&] { return Do([&] { *pending = nullptr; }); };
+  auto globalBase = [&] {
+    return empty() && PutIntger(OpLoadLocal * 256, loc, &a) &&
+           r.MarkedChoice([&] { return n == 0 && Do([&] { *newLoc = a; }); },
+                          [&] { return PutConstant(n, a, &a) && PutBy(OpAdd, a, newLoc); });
+  };
+  const bool ok = r.Choice(
+      [&] { return Binary(r, Mp, {OpMul}, loc, newLoc, pending, t); },
+      [&] { return Binary(r, Dv, {OpDivMod, OpDrop}, loc, newLoc, pending, t); },
+      [&] { return Binary(r, Md, {OpDivMod, OpSwap, OpDrop}, loc, newLoc, pending, t); },
+      [&] { return Unary(r, Ng, true, {OpNeg}, loc, newLoc, pending, t, Child(t, 1)); },
+      [&] { return Unary(r, Nt, false, {OpNot}, loc, newLoc, pending, t, Child(t, 1)); },
+      [&] {
+        return Is(t, Tk) && empty() && PutIntger(OpCall * 256, loc, &a) &&
+               PutConstant(WrapSub(loc + 2, n), a, &a) && PutBy(OpSub, a, newLoc);
+      },
+      [&] { return Is(t, Gl) && globalBase(); },
+      [&] { return Is(t, Bg) && globalBase(); },
+      [&] { return Is(t, In) && empty() && PutConstant(-1, loc, &a) && PutBy(OpFrame, a, newLoc); },
+      [&] { return Is(t, Cn) && empty() && PutConstant(n, loc, newLoc); },
+      [&] {
+        return Is(t, Dr) && Is(Child(t, 1), Of) && Child(t, 2) == nullptr &&
+               GenVarAcc(n + 1, loc, newLoc, pending, Child(t, 1));
+      },
+      [&] {
+        return Is(t, Dr) && CodeGen(loc, &a, pending, Child(t, 1)) &&
+               r.MarkedChoice(
+                   [&] {
+                     return n == 0 &&
+                            r.Option([&] { return Is(Child(t, 2), Mt) && PutBy(OpMapped, a, &a); }) &&
+                            PutBy(OpFetch, a, newLoc);
+                   },
+                   [&] {
+                     return PutConstant(n, a, &a) && PutBytes({OpSub, OpFetch}, a, &a) &&
+                            PutConstant(255, a, &a) && PutBy(OpAnd, a, newLoc);
+                   });
+      },
+      [&] { return Is(t, Un) && GenVarAcc(0, loc, &a, pending, Child(t, 1)) && Check(r, OpDup, a, newLoc); },
+      [&] { return Is(t, Ki) && GenVarAcc(0, loc, newLoc, pending, t); },
+      [&] { return Is(t, Of) && GenVarAcc(0, loc, newLoc, pending, t); },
+      [&] { return Is(t, Ar) && Child(t, 3) == nullptr && empty() && Allocate(n, loc, newLoc); },
+      [&] {
+        return Is(t, Ar) && Is(Child(t, 3), No) && CodeGen(loc, &a, pending, Child(Child(t, 3), 1)) &&
+               TraceOption(r, t) && PutConstant(n, a, &a) && PutBy(OpMul, a, &a) &&
+               PutConstant(SysAllocate, a, &a) && PutBytes({OpSysOp, OpDrop}, a, newLoc);
+      },
+      [&] { return Is(t, Al) && empty() && Allocate(n, loc, newLoc); },
+      [&] {
+        return Is(t, At) && Operands(loc, &a, pending, t) && Do([&] { *newLoc = a; }) &&
+               r.Option([&] { return Is(Child(t, 3), Pt) && PutIntger(OpCall * 256 + UpProcNumber, a, newLoc); });
+      },
+      [&] {
+        return Is(t, Rx) && Operands(loc, &a, pending, t) && TraceOption(r, t) &&
+               PutConstant(n, a, &b) && Check(r, OpBound, b, newLoc);
+      },
+      [&] { return Is(t, Mt) && CodeGen(loc, newLoc, pending, Child(t, 1)); });
+  return r.Exit(ok, IntArg(newLoc), TreeArg(pending));
+}

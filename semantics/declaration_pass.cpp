@@ -1,0 +1,256 @@
+// The declaration pass: turns one scope's declaration list into its stretch of the code
+// chain, gives offsets to the variables that got none while they were parsed, and builds
+// the pushes that make the scope's storage at run time: the initialised locals' values,
+// the two header words of the newest fixed-size array, then one block of zero words.
+#include <cstdint>
+
+#include "rules/frame.h"
+#include "runtime/symlist.h"
+#include "runtime/tree.h"
+#include "runtime/wrapint.h"
+#include "semantics/semantics.h"
+#include "semantics/shapes.h"
+
+using sem::At;
+using sem::F;
+using sem::Is;
+using sem::Kid;
+using sem::Make;
+
+namespace {
+
+// Modes of the pass.
+constexpr int32_t kDriver = 9;
+constexpr int32_t kFirst = 0;
+constexpr int32_t kHeader = -1;
+constexpr int32_t kStorage = 2;
+constexpr int32_t kBelowArray = 1;
+constexpr int32_t kMethods = -2;
+
+// The array header word that marks a fixed-size array in storage.
+constexpr int32_t kArrayMark = -16;
+
+constexpr Message kCopyOverMessages[] = {
+    {1, "No storage could be given to variable %1"},
+};
+
+int CopyOverErr(int32_t name, int32_t err) { return ReportMessage(kCopyOverMessages, err, {name}); }
+
+// A new node like item, with child 1 replaced: item's functor, annotation, arity and its
+// children 2 and up.
+Node* WithFirstChild(Node* item, Node* first) {
+  TreeNode* t = AsTree(item);
+  Node* c[MaxArity] = {};
+  c[0] = first;
+  for (int32_t i = 2; i <= t->arity; i++) c[i - 1] = Kid(item, i);
+  return Build(t->functor, t->slot[0], c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], t->arity);
+}
+
+// The same with an arity fixed by the item's row of the pass.
+Node* WithFirstChild(Node* item, Node* first, int32_t arity) {
+  Node* c[MaxArity] = {};
+  c[0] = first;
+  for (int32_t i = 2; i <= arity; i++) c[i - 1] = Kid(item, i);
+  return Build(AsTree(item)->functor, AsTree(item)->slot[0], c[0], c[1], c[2], c[3], c[4], c[5],
+               c[6], c[7], arity);
+}
+
+Node* Owned(Node* owner) { return Make(F("up"), owner); }
+
+}  // namespace
+
+// CopyOver(in env, in mode, in code, out codeOut, out lineNode, in decls)
+//
+// Mode 9 runs the passes: first (0): classes, named-constant links, initialised locals'
+// pushes; header (-1): the newest fixed-size array with its header words pushed; storage
+// (2, and 1 below the newest array): the other variables; the zero-word block counts the
+// words between; then the line node nn(...) for the caller; methods (-2) above it.
+//
+// Each other mode walks the list, older items first, by the first row that matches:
+//   no(older, c2): mode 0 no(chain, c2)
+//   as{T}(nn{L}(vr{V}(older, ...)), -, X, Y) and as{T}(vr{V}(older, ...), -, X, Y): mode 0
+//   the same on chain
+//   vr{V}(older, T, cn{b}(), d4): a fixed-size array, laid out in modes -1 and 1
+//   vr{V}(older, T, -, d4): modes 1 and 2 NextVarInfo, Decorate(offset, d4),
+//   vr{V}(chain, T, up{owner}(), d4)
+//   vr{V}(older, ...): modes 1 and 2 the same on chain
+//   fn{F}(older, ...): mode -2 the same on chain | cl{C}(older, ...): mode 0 the same on chain
+//   none: code
+// A variable whose storage request fails ends the compile with a message: left without an
+// offset it would lie at offset 0, over the frame's linkage or another variable.
+int CopyOver(Node* env, int32_t mode, Node* code, Node** codeOut, Node** lineNode, Node* decls) {
+  int32_t failedName = 0;
+  Rule r("CopyOver", [&](int32_t e) { return CopyOverErr(failedName, e); }, TreeArg(decls),
+         EnvArg(env), IntArg(mode), TreeArg(code));
+  Node* chain = nullptr;
+  Node* discarded = nullptr;
+  Node* owner = nullptr;
+  int32_t level = 0;
+  // The older items in the given mode; their result is chain.
+  auto older = [&](int32_t path, int32_t olderMode, Node** line) {
+    return CopyOver(env, olderMode, code, &chain, line, At(decls, path)) == 1;
+  };
+  auto emit = [&](Node* node) {
+    *codeOut = node;
+    return true;
+  };
+  auto nothing = [&] { return emit(chain); };
+  // A storage request that must not fail quietly.
+  auto request = [&](Node* type, int32_t* offset) {
+    return r.Arm(1) && Do([&] { failedName = sem::Val(At(decls, 8)); }) &&
+           NextVarInfo(type, env, &owner, &level, offset) && r.Arm(0);
+  };
+
+  // Mode 9.
+  Node* counter = nullptr;
+  Node* first = nullptr;
+  Node* headed = nullptr;
+  Node* header = nullptr;
+  Node* block = nullptr;
+  Node* stored = nullptr;
+  Node* line = nullptr;
+  int32_t start = 0, end = 0, base = 0;
+  Node* from = nullptr;
+  auto driver = [&] {
+    return From(KeyLocationCounter, env, &counter, &level) &&
+           CopyOver(env, kFirst, code, &first, &discarded, decls) && UpdateLoc(0, &start, counter) &&
+           CopyOver(env, kHeader, first, &headed, &header, decls) &&
+           r.Choice(
+               [&] {
+                 return header == nullptr && Do([&] {
+                          block = Make(F("zz"), nullptr, {headed});
+                          base = start;
+                          from = block;
+                        });
+               },
+               [&] {
+                 return Do([&] {
+                   block = header;
+                   base = WrapAdd(start, 2);
+                   from = headed;
+                 });
+               }) &&
+           CopyOver(env, kStorage, from, &stored, &discarded, decls) && UpdateLoc(0, &end, counter) &&
+           Decorate(WrapSub(end, base) / 2, block) && Do([&] {
+             line = Make(F("nn"), nullptr, {stored});
+             *lineNode = line;
+           }) &&
+           CopyOver(env, kMethods, line, codeOut, &discarded, decls);
+  };
+
+  // A fixed-size array vr{V}(older, T, cn{b}(), of(X)).
+  Node* intType = nullptr;
+  int32_t h1 = 0, h2 = 0, d = 0;
+  auto array = [&] {
+    Node* type = At(decls, 2);
+    Node* size = At(decls, 3);
+    Node* place = At(decls, 4);
+    Node* x = At(place, 1);
+    Node* top = nullptr;
+    auto headerWord = [&](Node* before, int32_t offset) {
+      Node* link = Owned(owner);
+      Node* at = Make(F("of"), MakeIntLeaf(offset), {x});
+      return Make(F("vr"), nullptr, {before, intType, link, at});
+    };
+    auto set = [&](Node* before, Node* at, Node* value) {
+      return Make(F("as"), intType, {before, at, value, nullptr});
+    };
+    Node* p1 = nullptr;
+    Node* p2 = nullptr;
+    return r.Choice(
+        [&] { return mode == kFirst && older(1, kFirst, lineNode) && nothing(); },
+        [&] { return mode == kStorage && older(1, kBelowArray, lineNode) && nothing(); },
+        [&] { return mode == kMethods && older(1, kMethods, lineNode) && nothing(); },
+        [&] {
+          return (mode == kHeader || mode == kBelowArray) &&
+                 From(KeyInt, env, &intType, &level) &&
+                 r.Choice([&] { return mode == kBelowArray && older(1, kBelowArray, &discarded); },
+                          [&] { return mode == kHeader && Do([&] { chain = code; }); }) &&
+                 request(intType, &h1) && request(intType, &h2) && request(type, &d) &&
+                 r.Choice(
+                     [&] {
+                       return mode == kHeader && Do([&] {
+                                Node* w1 = headerWord(chain, h1);
+                                Node* mark = Make(F("cn"), MakeIntLeaf(kArrayMark));
+                                Node* a1 = set(w1, nullptr, mark);
+                                Node* w2 = headerWord(a1, h2);
+                                Node* length = set(w2, nullptr, size);
+                                top = Make(F("zz"), nullptr, {length});
+                                *lineNode = top;
+                              });
+                     },
+                     [&] {
+                       Node* w1 = nullptr;
+                       Node* w2 = nullptr;
+                       return Do([&] {
+                                w1 = headerWord(chain, h1);
+                                w2 = headerWord(w1, h2);
+                              }) &&
+                              VarAccess(0, 0, h1, &p1, w1) && VarAccess(0, 0, h2, &p2, w2) &&
+                              Do([&] {
+                                Node* mark = Make(F("cn"), MakeIntLeaf(kArrayMark));
+                                Node* a1 = set(w2, p1, mark);
+                                top = set(a1, p2, size);
+                                *lineNode = nullptr;
+                              });
+                     }) &&
+                 Decorate(d, place) &&
+                 emit(Make(F("vr"), At(decls, 8), {top, type, Owned(owner), place}));
+        });
+  };
+
+  int32_t offset = 0;
+  const bool storageMode = mode == kStorage || mode == kBelowArray;
+  const bool ok = r.Choice(
+      [&] { return mode == kDriver && driver(); },
+      [&] {
+        return mode != kDriver && Is(decls, F("no")) && older(1, mode, lineNode) &&
+               emit(mode == kFirst ? Make(F("no"), nullptr, {chain, At(decls, 2)}) : chain);
+      },
+      [&] {
+        return mode != kDriver && Is(decls, F("as")) && Is(decls, 1, F("nn")) && Is(decls, 11, F("vr")) &&
+               At(decls, 2) == nullptr && older(111, mode, lineNode) &&
+               emit(mode != kFirst ? chain : [&] {
+                 Node* var = WithFirstChild(At(decls, 11), chain);
+                 Node* record = WithFirstChild(At(decls, 1), var);
+                 return WithFirstChild(decls, record);
+               }());
+      },
+      [&] {
+        return mode != kDriver && Is(decls, F("as")) && Is(decls, 1, F("vr")) && At(decls, 2) == nullptr &&
+               older(11, mode, lineNode) &&
+               emit(mode != kFirst ? chain : [&] {
+                 Node* var = WithFirstChild(At(decls, 1), chain);
+                 return WithFirstChild(decls, var);
+               }());
+      },
+      [&] { return mode != kDriver && Is(decls, F("vr")) && Is(decls, 3, F("cn")) && array(); },
+      [&] {
+        return mode != kDriver && Is(decls, F("vr")) && At(decls, 3) == nullptr && older(1, mode, lineNode) &&
+               r.Choice(
+                   [&] {
+                     return storageMode && request(At(decls, 2), &offset) && Decorate(offset, At(decls, 4)) &&
+                            emit(Make(F("vr"), At(decls, 8), {chain, At(decls, 2), Owned(owner), At(decls, 4)}));
+                   },
+                   [&] { return !storageMode && nothing(); });
+      },
+      [&] {
+        return mode != kDriver && Is(decls, F("vr")) && At(decls, 3) != nullptr && !Is(decls, 3, F("cn")) &&
+               older(1, mode, lineNode) && emit(storageMode ? WithFirstChild(decls, chain) : chain);
+      },
+      [&] {
+        return mode != kDriver && Is(decls, F("fn")) && older(1, mode, lineNode) &&
+               emit(mode == kMethods ? WithFirstChild(decls, chain, 5) : chain);
+      },
+      [&] {
+        return mode != kDriver && Is(decls, F("cl")) && older(1, mode, lineNode) &&
+               emit(mode == kFirst ? WithFirstChild(decls, chain, 6) : chain);
+      },
+      [&] {
+        return mode != kDriver && decls == nullptr && Do([&] {
+                 *codeOut = code;
+                 *lineNode = nullptr;
+               });
+      });
+  return r.Exit(ok, TreeArg(codeOut), TreeArg(lineNode));
+}

@@ -1,0 +1,184 @@
+// Storage access code: the bytes of every place form in every mode, the in-place folding of
+// ki, of-of and of-gl places, frame offsets beyond the one-instruction forms, byte variables
+// at odd offsets, and what the code does on the test machine.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/codegen/gen_fixture.h"
+
+using testsupport::ParseTree;
+using testsupport::ShowTree;
+
+namespace {
+
+class GenVarAccTest : public gentest::GenTest {};
+
+TEST_F(GenVarAccTest, PlaceFormsAndModes) {
+  struct Case {
+    const char* place;
+    int32_t mode;
+    const char* bytes;
+    const char* after;  // the place after the call, when it is rewritten
+  };
+  const std::vector<Case> cases = {
+      {"of{6}()", 1, "40 03", nullptr},
+      {"of{6}()", -1, "50 03", nullptr},
+      {"of{6}()", 0, "3F 02 26 1C", nullptr},
+      {"of{0}()", 0, "3F 02", nullptr},
+      {"of{-2}()", 1, "4F FF", nullptr},
+      {"of{-2}()", -1, "5F FF", nullptr},
+      {"of{-4}()", 0, "3F 02 3C 1C", nullptr},
+      {"of{8}()", 2, "3F 02 27 1C 0C 01 00 FF 19", nullptr},
+      {"bt(of{8}())", -1, "3F 02 28 1C 20 07", nullptr},
+      {"of{1}()", 2, "3F 02 0C 01 00 FF 19", nullptr},
+      {"cn{-32}()", -1, "01 FF E0 0D", nullptr},
+      {"cn{100}()", 2, "01 00 63 0C 01 00 FF 19", nullptr},
+      {"bt(cn{100}())", -1, "01 00 64 20 07", nullptr},
+      {"cn{5}()", 0, "25", nullptr},
+      {"cn{5}()", 1, "25 0C", nullptr},
+      {"gl{4}()", -1, "40 00 24 1C 0D", nullptr},
+      {"gl()", 1, "40 00 0C", nullptr},
+      {"of{3}(gl{2}())", -1, "40 00 25 1C 0D", "gl{5}()"},
+      {"of{4}(of{6}())", -1, "50 05", "of{10}(-)"},
+      {"ki(of{4}(dr(of{6}())))", -1, "40 03 24 1C 0D", "of{4}(dr(of{6}()))"},
+      {"ad(of{6}(), mp(dr(of{14}()), cn{2}()))", -1, "3F 02 26 1C 40 07 22 1E 1C 0D", nullptr},
+      {"bt(ad(of{6}(), dr{1}(of{8}())))", -1,
+       "3F 02 26 1C 3F 02 27 1C 0C 01 00 FF 19 1C 20 07", nullptr},
+      {"ad(of{6}(), cn{4}())", 2, "3F 02 26 1C 24 1C 21 1D 0C 01 00 FF 19", nullptr},
+      {"of{2}(dr(of{6}()))", 1, "40 03 22 1C 0C", nullptr},
+      {"of{0}(in())", 0, "3F 02", nullptr},
+      {"dr(of{6}())", 0, "40 03", nullptr},
+      {"in()", -2, "3F 02 20 07", nullptr},
+  };
+  for (const Case& c : cases) {
+    Node* place = ParseTree(c.place);
+    EXPECT_EQ(Access(place, c.mode), c.bytes) << c.place << " mode " << c.mode << "\n"
+                                              << testsupport::DisassembleCells(100, end_);
+    EXPECT_EQ(pending_, nullptr) << c.place;
+    if (c.after != nullptr) {
+      EXPECT_EQ(ShowTree(place), c.after) << c.place;
+    }
+  }
+}
+
+// Frame places beyond the 12-bit word index use the address form.
+TEST_F(GenVarAccTest, FrameOffsetsBeyondTheWordIndex) {
+  struct Case {
+    const char* place;
+    int32_t mode;
+    const char* bytes;
+  };
+  const std::vector<Case> cases = {
+      {"of{4094}()", 1, "47 FF"},
+      {"of{4094}()", -1, "57 FF"},
+      {"of{-4096}()", 1, "48 00"},
+      {"of{-4096}()", -1, "58 00"},
+      {"of{4096}()", 1, "3F 02 01 10 00 1C 0C"},
+      {"of{4096}()", -1, "3F 02 01 10 00 1C 0D"},
+      {"of{-4098}()", 1, "3F 02 01 EF FE 1C 0C"},
+      {"of{6000}()", -1, "3F 02 01 17 70 1C 0D"},
+      {"of{6001}()", 2, "3F 02 01 17 70 1C 0C 01 00 FF 19"},
+      {"bt(of{6001}())", -1, "3F 02 01 17 71 1C 20 07"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Access(ParseTree(c.place), c.mode), c.bytes) << c.place << " mode " << c.mode;
+  }
+}
+
+// A byte variable lives in the low byte of its word: its place is one past the slot, at an
+// odd offset, and byte fetch and store address exactly that byte.
+TEST_F(GenVarAccTest, ByteVariablesAtOddOffsets) {
+  struct Case {
+    const char* place;
+    int32_t mode;
+    const char* bytes;
+  };
+  const std::vector<Case> cases = {
+      {"of{7}()", 2, "3F 02 26 1C 0C 01 00 FF 19"},
+      {"bt(of{7}())", -1, "3F 02 27 1C 20 07"},
+      {"of{-1}()", 2, "3F 02 3E 1C 0C 01 00 FF 19"},
+      {"bt(of{-1}())", -1, "3F 02 3F 1C 20 07"},
+      {"gl{7}()", 2, "40 00 27 1C 21 1D 0C 01 00 FF 19"},
+      {"bt(gl{7}())", -1, "40 00 27 1C 20 07"},
+      {"of{1}(gl{6}())", 2, "40 00 27 1C 21 1D 0C 01 00 FF 19"},
+      // the use places of byte variables before folding: of{1} over the slot's place
+      {"of{1}(of{6}())", 2, "3F 02 26 1C 0C 01 00 FF 19"},
+      {"bt(of{1}(of{-2}()))", -1, "3F 02 3F 1C 20 07"},
+      {"of{1}(of{6}(gl()))", 2, "40 00 27 1C 21 1D 0C 01 00 FF 19"},
+      {"bt(of{1}(of{6}(gl())))", -1, "40 00 27 1C 20 07"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Access(ParseTree(c.place), c.mode), c.bytes) << c.place << " mode " << c.mode;
+  }
+}
+
+// Places over a computed base, which MultiOpt leaves as they are, are generated directly.
+TEST_F(GenVarAccTest, ComputedBasesAreGeneratedDirectly) {
+  struct Case {
+    const char* place;
+    int32_t mode;
+    const char* bytes;
+  };
+  // The base dr(ad(of{6}(), dr(of{8}()))): a reference fetched from an element of a local
+  // array at a computed index.
+  const std::vector<Case> cases = {
+      {"ki(of{4}(dr(ad(of{6}(), dr(of{8}())))))", 1, "3F 02 26 1C 40 04 1C 0C 24 1C 0C"},
+      {"of{2}(of{4}(dr(ad(of{6}(), dr(of{8}())))))", -1, "3F 02 26 1C 40 04 1C 0C 24 1C 22 1C 0D"},
+      {"ki(ki(of{2}(dr(ad(of{6}(), dr(of{8}()))))))", 0, "3F 02 26 1C 40 04 1C 0C 22 1C"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Access(ParseTree(c.place), c.mode), c.bytes) << c.place << " mode " << c.mode
+                                                           << "\n" << testsupport::DisassembleCells(100, end_);
+  }
+}
+
+// Frame words far out and byte variables, run on the machine.
+TEST_F(GenVarAccTest, RunsOnTheMachine) {
+  struct Case {
+    const char* tree;
+    std::vector<int32_t> locals;
+    int32_t value;
+  };
+  const std::vector<Case> cases = {
+      // a byte variable in the low byte of the word at 6, read through offset 7
+      {"dr{1}(of{7}())", {0x1241}, 0x41},
+      {"dr{1}(gl{7}())", {0x1241}, 0x41},
+      {"dr{1}(of{1}(gl{6}()))", {0x1241}, 0x41},
+      {"dr(of{6}())", {0x1241}, 0x1241},
+      {"dr{1}(of{6}())", {0x1241}, 0x12},
+      {"dr{1}(of{9}())", {1, 0x00F3}, 0xF3},
+      {"dr{1}(cn{7}())", {}, 0xF0},  // byte 7 of the image: the pool root's low byte
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Value(c.tree, c.locals), c.value) << c.tree;
+  }
+}
+
+TEST_F(GenVarAccTest, ByteStoresChangeOnlyTheirByte) {
+  // store 0x66 into the byte at offset 7 and 0x77 into the byte at global offset 8,
+  // then push the words at 6 and 8.
+  testsupport::Machine m = RunCode(
+      "no(no(as(-, bt(of{7}()), cn{102}(), -), as(-, bt(gl{8}()), cn{119}(), -)), "
+      "ad(dr(of{6}()), dr(of{8}())))",
+      {0x1241, 0x3344});
+  ASSERT_EQ(m.End(), testsupport::RunEnd::Halt) << m.Report() << "\n" << disassembly_;
+  EXPECT_EQ(m.Word(m.GlobalBase() + 6), 0x1266);
+  EXPECT_EQ(m.Word(m.GlobalBase() + 8), 0x7744);
+  EXPECT_EQ(m.Top() & 0xFFFF, 0x1266 + 0x7744);
+}
+
+TEST_F(GenVarAccTest, FrameWordsBeyond4KB) {
+  // 2600 zero words (offsets 6..5204), then 77 stored at 5000 and read back, and the word at
+  // 4998 below it untouched.
+  testsupport::Machine m = RunCode(
+      "no(no(zz{2600}(-), as(-, of{5000}(), cn{77}(), -)), ad(dr(of{5000}()), dr(of{4998}())))");
+  ASSERT_EQ(m.End(), testsupport::RunEnd::Halt) << m.Report() << "\n" << disassembly_;
+  EXPECT_EQ(m.Top(), 77);
+  EXPECT_EQ(m.Word(m.GlobalBase() + 5000), 77);
+  EXPECT_EQ(m.StackDepth(), 2601);
+}
+
+}  // namespace

@@ -1,0 +1,218 @@
+// The declaration pass: the code chain of a scope, the offsets it gives, the zero-word block
+// and the array headers, for the examples of each kind of declaration.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/strings.h"
+#include "runtime/symlist.h"
+#include "runtime/tree.h"
+#include "semantics/semantics.h"
+#include "tests/support/builtin_run.h"
+
+namespace {
+
+class DeclarationPass : public testsupport::BuiltinRun {
+ protected:
+  void SetUp() override {
+    BuiltinRun::SetUp();
+    names_["owner"] = P("fn{\"m\"}()");
+    names_["int2"] = Fixed(2);
+    names_["int3"] = Fixed(3);
+  }
+  Node* Fixed(int n) {
+    return P("#1=ty{\"int[" + std::to_string(n) + "]\"}(-, sz{" + std::to_string(2 * n) +
+             "}(), ar(ty(-, sz{2}(), rn(cn{0}(), cn{" + std::to_string(n - 1) + "}(), $int)), $int, #1))");
+  }
+  // The scope: owner, a counter at start, the built-in list below.
+  Node* Scope(int32_t start, bool withOwner = true) {
+    counter_ = P("lc{" + std::to_string(start) + "}(dl{1}(), -)");
+    Node* env = nullptr;
+    EXPECT_EQ(open(env_, &env), 1);
+    if (withOwner) {
+      EXPECT_EQ(into(KeyOwner, env, N("owner"), &env), 1);
+    }
+    EXPECT_EQ(into(KeyLocationCounter, env, counter_, &env), 1);
+    return env;
+  }
+  int32_t Counter() { return LeftmostValue(counter_); }
+  // Runs the pass in mode 9; checks that the line node is where the code says it is.
+  std::string Pass(Node* env, const std::string& code, Node* decls) {
+    Node* out = nullptr;
+    Node* line = nullptr;
+    EXPECT_EQ(CopyOver(env, 9, P(code), &out, &line, decls), 1);
+    lineNode_ = line;
+    return S(out);
+  }
+  Node* counter_ = nullptr;
+  Node* lineNode_ = nullptr;
+};
+
+TEST_F(DeclarationPass, EmptyList) {
+  EXPECT_EQ(Pass(Scope(6), "if()", nullptr), "nn(zz{0}(if()))");
+  EXPECT_EQ(S(lineNode_), "nn(zz{0}(if()))");
+  EXPECT_EQ(Counter(), 6);
+}
+
+TEST_F(DeclarationPass, OnePlainLocal) {
+  Node* decls = P("vr{\"x\"}(-, $int, -, #1=of(-))");
+  Node* place = AsTree(decls)->slot[4];
+  EXPECT_EQ(Pass(Scope(6), "-", decls), "nn(vr{\"x\"}(zz{1}(-), $int, up{$owner}(), of{6}(-)))");
+  EXPECT_EQ(AsTree(AsTree(lineNode_)->slot[1])->slot[4], place);  // the declaration's own of node
+  EXPECT_EQ(Counter(), 8);
+  EXPECT_EQ(S(decls), "vr{\"x\"}(-, $int, -, of{6}(-))");  // only its place changed
+}
+
+TEST_F(DeclarationPass, FixedArrayThenPlainLocal) {
+  Node* decls = P("vr{\"b\"}(vr{\"a\"}(-, $int3, cn{6}(), of(-)), $int, -, of(-))");
+  EXPECT_EQ(Pass(Scope(6), "-", decls),
+            "nn(vr{\"b\"}(vr{\"a\"}(zz{5}(as{$int}(vr(as{$int}(vr(-, $int, up{$owner}(), of{6}(-)), -, "
+            "cn{-16}(), -), $int, up{$owner}(), of{8}(-)), -, cn{6}(), -)), $int3, up{$owner}(), "
+            "of{10}(-)), $int, up{$owner}(), of{16}(-)))");
+  EXPECT_EQ(Counter(), 18);
+}
+
+TEST_F(DeclarationPass, TwoFixedArrays) {
+  // Only the newer array's header words are pushed, below the zero block and its vr node;
+  // the older one's lie in the zero block and are stored by two assignments above it.
+  Node* decls = P("vr{\"n\"}(vr{\"o\"}(-, $int2, cn{4}(), of(-)), $int3, cn{6}(), of(-))");
+  EXPECT_EQ(Pass(Scope(6), "-", decls),
+            "nn(vr{\"o\"}(as{$int}(as{$int}(vr(vr(vr{\"n\"}(zz{8}(as{$int}(vr(as{$int}(vr(-, $int, "
+            "up{$owner}(), of{6}(-)), -, cn{-16}(), -), $int, up{$owner}(), of{8}(-)), -, cn{6}(), -)), "
+            "$int3, up{$owner}(), of{10}(-)), $int, up{$owner}(), of{16}(-)), $int, up{$owner}(), "
+            "of{18}(-)), of{16}(-), cn{-16}(), -), of{18}(-), cn{4}(), -), $int2, up{$owner}(), "
+            "of{20}(-)))");
+  EXPECT_EQ(Counter(), 24);
+}
+
+TEST_F(DeclarationPass, EveryKindInItsPlace) {
+  // Oldest first: class, constant, initialised local, plain local, method, initialised
+  // local with a line record, global-style plain variable.
+  Node* decls = P(
+      "vr{\"y\"}("
+      "as{$int}(nn{9}(vr{\"j\"}("
+      "fn{\"f\"}("
+      "vr{\"x\"}("
+      "as{$int}(vr{\"i\"}("
+      "no("
+      "cl{\"C\"}(-, ty{\"C\"}(), -, if(), -, sz{2}()),"
+      " -, df{\"K\"}(-, $int, cn{3}())),"
+      " $int, up{$owner}(), of{6}(-)), -, cn{5}(), -),"
+      " $byte, -, of(-)),"
+      " xf(), up(), fn{2}(), if()),"
+      " $int, up{$owner}(), of{8}(-))), -, dr(of{6}(-)), -),"
+      " $int, -, of(-))");
+  EXPECT_EQ(Pass(Scope(10), "co()", decls),
+            "fn{\"f\"}(nn(vr{\"y\"}(vr{\"x\"}(zz{2}(as{$int}(nn{9}(vr{\"j\"}(as{$int}(vr{\"i\"}(no(cl{\"C\"}(co(), "
+            "ty{\"C\"}(), -, if(), -, sz{2}()), -), $int, up{$owner}(), of{6}(-)), -, cn{5}(), -), $int, "
+            "up{$owner}(), of{8}(-))), -, dr(of{6}(-)), -)), $byte, up{$owner}(), of{10}(-)), $int, "
+            "up{$owner}(), of{12}(-))), xf(), up(), fn{2}(), if())");
+  EXPECT_EQ(S(lineNode_).substr(0, 3), "nn(");
+  EXPECT_EQ(Counter(), 14);
+}
+
+TEST_F(DeclarationPass, EachModeOnItsOwn) {
+  // Oldest first: class C, constant K, initialised local i at 6, plain x, array a, plain y,
+  // method f; the counter stands at 8.
+  const char* list =
+      "fn{\"f\"}(vr{\"y\"}(vr{\"a\"}(vr{\"x\"}(as{$int}(vr{\"i\"}(no(cl{\"C\"}(-, ty(), -, -, -, sz()), -, "
+      "df{\"K\"}()), $int, up{$owner}(), of{6}(-)), -, cn{5}(), -), $int, -, of(-)), $int2, cn{4}(), "
+      "of(-)), $byte, -, of(-)), xf(), up(), fn{2}(), if())";
+  struct Case {
+    int32_t mode;
+    const char* out;
+    const char* line;
+    int32_t counter;
+  };
+  const Case cases[] = {
+      {0, "as{$int}(vr{\"i\"}(no(cl{\"C\"}(co(), ty(), -, -, -, sz()), -), $int, up{$owner}(), of{6}(-)), -, cn{5}(), -)",
+       "-", 8},
+      {-1,
+       "vr{\"a\"}(zz(as{$int}(vr(as{$int}(vr(co(), $int, up{$owner}(), of{8}(-)), -, cn{-16}(), -), $int, "
+       "up{$owner}(), of{10}(-)), -, cn{4}(), -)), $int2, up{$owner}(), of{12}(-))",
+       "zz(as{$int}(vr(as{$int}(vr(co(), $int, up{$owner}(), of{8}(-)), -, cn{-16}(), -), $int, up{$owner}(), "
+       "of{10}(-)), -, cn{4}(), -))",
+       16},
+      {2, "vr{\"y\"}(vr{\"x\"}(co(), $int, up{$owner}(), of{8}(-)), $byte, up{$owner}(), of{10}(-))", "-", 12},
+      {1,
+       "vr{\"y\"}(vr{\"a\"}(as{$int}(as{$int}(vr(vr(vr{\"x\"}(co(), $int, up{$owner}(), of{8}(-)), $int, "
+       "up{$owner}(), of{10}(-)), $int, up{$owner}(), of{12}(-)), of{10}(-), cn{-16}(), -), of{12}(-), cn{4}(), "
+       "-), $int2, up{$owner}(), of{14}(-)), $byte, up{$owner}(), of{18}(-))",
+       "-", 20},
+      {-2, "fn{\"f\"}(co(), xf(), up(), fn{2}(), if())", "-", 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Node* env = Scope(8);
+    Node* out = nullptr;
+    Node* line = P("if()");
+    ASSERT_EQ(CopyOver(env, c.mode, P("co()"), &out, &line, P(list)), 1);
+    EXPECT_EQ(S(out), c.out);
+    EXPECT_EQ(S(line), c.line);
+    // The header pass hands its zero-word block out as the line node.
+    if (c.mode == -1) {
+      EXPECT_EQ(line, AsTree(out)->slot[1]);
+    }
+    EXPECT_EQ(Counter(), c.counter);
+  }
+}
+
+TEST_F(DeclarationPass, GlobalVariable) {
+  Node* env = nullptr;
+  counter_ = P("lc{6}(dl{1}(), -)");
+  ASSERT_EQ(open(env_, &env), 1);
+  ASSERT_EQ(into(KeyOwner, env, nullptr, &env), 1);
+  ASSERT_EQ(into(KeyLocationCounter, env, counter_, &env), 1);
+  EXPECT_EQ(Pass(env, "-", P("vr{\"g\"}(-, $byte, -, of(gl()))")),
+            "nn(vr{\"g\"}(zz{1}(-), $byte, up(), of{6}(gl())))");
+}
+
+TEST_F(DeclarationPass, ByteLocalUsedBeforeThePass) {
+  // A use parsed before the pass shares the declaration's place; once laid out and folded,
+  // it addresses the low byte of the slot.
+  Node* decls = P("vr{\"c\"}(vr{\"b\"}(-, $byte, -, of(-)), $int, -, of(-))");
+  Node* use = nullptr;
+  ASSERT_EQ(VarAccess(0, 1, 0, &use, AsTree(decls)->slot[1]), 1);
+  Node* read = testsupport::ParseTree("dr{1}($use)", {{"use", use}});
+  Pass(Scope(6), "-", decls);
+  ASSERT_EQ(MultiOpt(use), 1);
+  EXPECT_EQ(S(read), "dr{1}(of{7}(-))");
+  EXPECT_EQ(S(AsTree(decls)->slot[1]), "vr{\"b\"}(-, $byte, -, of{6}(-))");
+}
+
+TEST_F(DeclarationPass, UnknownItemFailsQuietly) {
+  Node* out = nullptr;
+  Node* line = nullptr;
+  EXPECT_EQ(CopyOver(Scope(6), 9, nullptr, &out, &line, P("vr{\"x\"}(if(), $int, -, of(-))")), 0);
+  EXPECT_EQ(CopyOver(Scope(6), 9, nullptr, &out, &line, P("as{$int}(vr{\"x\"}(), dr(), cn{1}(), -)")), 0);
+  EXPECT_EQ(Output(), "");
+}
+
+TEST_F(DeclarationPass, VariableWithoutStorageEndsTheCompile) {
+  struct Case {
+    const char* decls;
+    bool withOwner;
+  };
+  const Case cases[] = {
+      {"vr{\"x\"}(-, $int, -, of(-))", false},
+      {"vr{\"x\"}(-, ty{\"T\"}(-, -), -, of(-))", true},
+      {"vr{\"x\"}(-, ty{\"T\"}(-, -, ar()), cn{4}(), of(-))", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.decls);
+    testsupport::ScratchRun fresh;  // a run of its own for each fatal end
+    ASSERT_TRUE(fresh.Start("t.yrn", "\r"));
+    Node* out = nullptr;
+    Node* line = nullptr;
+    Node* env = Scope(6, c.withOwner);
+    Node* decls = P(c.decls);
+    {
+      testsupport::ConsoleCapture console;
+      EXPECT_FALSE(fresh.Run([&] { CopyOver(env, 9, nullptr, &out, &line, decls); }));
+      fresh.Finish();
+    }
+    EXPECT_EQ(fresh.Read("t.ftx"), "\r\nNo storage could be given to variable x\r\nNested error");
+  }
+}
+
+}  // namespace
