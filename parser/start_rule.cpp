@@ -4,6 +4,7 @@
 // function body, the global listing block, then the image bytes in decimal, 16 to a line,
 // each after a blank, and a final line end.
 #include "codegen/codegen.h"
+#include "codegen/image.h"
 #include "parser/nodes.h"
 #include "parser/parser.h"
 #include "rules/frame.h"
@@ -18,12 +19,9 @@
 
 namespace {
 
-constexpr int32_t ImageCells = 32768;
-constexpr int32_t TraceWindowWord = 0x7FF6;
 constexpr int32_t ImageBytesPerLine = 16;
 constexpr int32_t TraceDumpMark = 0xA6;
 constexpr int32_t EnvWatchSlot = 9;
-constexpr int32_t GlobalsFirstOffset = 6;
 
 constexpr Message kStartMessages[] = {
     {1, "There is no 'void main()'"},
@@ -100,7 +98,7 @@ int YRNang() {
       Do([&] { pool = MakeNode(FunctorCode("tk"), nullptr, nullptr, nullptr); }) &&
       into(KeyLiteralPool, env, pool, &env) &&
       into(KeyLocationCounter, env,
-           MakeNode(FunctorCode("lc"), MakeIntLeaf(GlobalsFirstOffset),
+           MakeNode(FunctorCode("lc"), MakeIntLeaf(FirstGlobalOffset),
                     MakeNode(FunctorCode("dl"), MakeIntLeaf(1)), nullptr),
            &env) &&
       Do([] { RestartScanner(); }) &&
@@ -131,17 +129,17 @@ int YRNang() {
       r.Option([&] { return Tok("!") && Do([] { TraceLevel = 0; }); }) &&
       AllocImage(ImageCells) && From(KeyProcCounter, env, &counter, &level) && r.Option([&] {
         int32_t window = 0;
-        return MatchHEX(&window) && PutIntger(window, TraceWindowWord, &end);
+        return MatchHEX(&window) && PutScratchWord(window, TraceWindowAddr, &end);
       }) &&
       NewProcNo(&nproc, counter) &&
       // A missing main, or one that returns a value or takes parameters, ends here.
       r.Arm(1) && From(mainName, env, &mainDef, &level) &&
       IsVoidMain(mainDef, voidType, &mainNumber) &&
       ConstantPool(-1, 2 * nproc + 2, &cpEnd, pool) && LeafVal(mainNumber, &mainNo) &&
-      r.Arm(2) && PutIntger(cpEnd - 2, 2, &end) && PutIntger(mainNo, 0, &end) &&
+      r.Arm(2) && PutIntger(cpEnd - 2, ProcTableAddr, &end) && PutIntger(mainNo, SizeWordAddr, &end) &&
       PutConstant(0, cpEnd, &start) && PutBy(2, start, &codeStart) &&
       CodeGen(codeStart, &codeEnd, &pending, program) && FwdJumps(pending) &&
-      DoLibe(codeEnd, &size) && PutIntger(size, 0, &end) && Do([] { TraceLevel = 0; }) &&
+      DoLibe(codeEnd, &size) && PutIntger(size, SizeWordAddr, &end) && Do([] { TraceLevel = 0; }) &&
       Do([&] { i = 0; }) && r.Repeat([&] {
         return i < size && r.Option([&] {
                  return i % ImageBytesPerLine == 0 && Do([] { OutputLineEnd(); });

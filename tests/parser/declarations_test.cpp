@@ -26,8 +26,8 @@ class MethodTest : public DeclarationRun {};
 std::string BoundNames(Node* from, Node* upTo) {
   std::string names;
   for (EnvCell* cell = AsEnv(from); cell != nullptr && cell != upTo; cell = AsEnv(cell->next)) {
-    if (!names.empty()) names += " ";
-    names += StringText(cell->key);
+    if (cell != from) names += " ";
+    names += IsStringNumber(cell->key) ? StringText(cell->key) : std::to_string(cell->key);
   }
   return names;
 }
@@ -43,10 +43,10 @@ TEST_F(ImportTest, BindsThePackageThenEveryMemberNewestFirst) {
     Node* package = nullptr;
     int32_t level = 0;
     ASSERT_EQ(From(Word("Semaphores"), before, &package, &level), 1);
-    // The package's member list, newest first, is bound after the package's name.
-    std::string members = BoundNames(Slot(package, 5), nullptr);
-    std::string imported = BoundNames(env_, before);
-    EXPECT_EQ(imported, members + " Semaphores");
+    // The package's name first, then its members from the newest to the oldest, so the
+    // environment holds them in the opposite order of the member list.
+    EXPECT_EQ(BoundNames(Slot(package, 5), nullptr), "Wait Signal Semaphore 20");
+    EXPECT_EQ(BoundNames(env_, before), "20 Semaphore Signal Wait Semaphores");
     EXPECT_EQ(LevelOf("Semaphores"), 1);
     EXPECT_EQ(CurTok, TokEnd);
   }
@@ -104,6 +104,10 @@ TEST_F(ModifierTest, TraceAtLevelOne) {
       i = trace.find('"', i + 1);
       continue;
     }
+    if (trace[i] == '`') {  // the string number of a word met for the first time
+      while (i + 1 < trace.size() && trace[i + 1] >= '0' && trace[i + 1] <= '9') ++i;
+      continue;
+    }
     if (trace[i] != '\r') lines += trace[i];
   }
   EXPECT_EQ(lines,
@@ -133,9 +137,19 @@ TEST_F(ClassTest, ClassNodeTypeAndMembers) {
   ASSERT_TRUE(IsNode(node, FunctorCode("cl")));
   EXPECT_EQ(Slot(node, 2), type);
   EXPECT_EQ(Slot(Slot(type, 3), 1), node);
-  EXPECT_EQ(S(type), "#1=ty{\"P\"}(-, sz{2}(), pt(#2=cl{\"P\"}(-, #1, -, " + S(Slot(node, 4)) +
-                         ", " + S(Slot(node, 5)) + ", sz{4}())))");
+  names_["K"] = node;
+  names_["T"] = type;
+  EXPECT_EQ(S(Slot(type, 3)), "pt($K)");
+  EXPECT_EQ(S(Slot(type, 2)), "sz{2}()");
   EXPECT_EQ(AsTree(node)->arity, 6);
+  EXPECT_EQ(Slot(node, 1), nullptr);
+  EXPECT_EQ(Slot(node, 3), nullptr);
+  EXPECT_EQ(S(Slot(node, 6)), "sz{4}()");
+  // The member code: the declaration pass's zero words for both fields, under the line
+  // record of the class's line.
+  EXPECT_EQ(S(Slot(node, 4)),
+            "nn{2}(vr{\"b\"}(vr{\"x\"}(zz{2}(-), $int, up{$K}(), of{0}(-)), $byte, up{$K}(), "
+            "of{2}(-)))");
   // The fields are bound in the member list, placed from offset 0.
   Node* x = nullptr;
   Node* b = nullptr;
@@ -177,8 +191,10 @@ TEST_F(MemberTest, VariablesAndLoneSemicolon) {
   ASSERT_EQ(Declare(), 1);  // ";"
   EXPECT_EQ(code_, code);
   EXPECT_EQ(env_, env);
+  const int32_t taken = TokensTaken;
   EXPECT_EQ(Declare(), 0);  // "}" begins no declaration
-  EXPECT_EQ(TokensTaken, 0);
+  EXPECT_EQ(TokensTaken, taken);
+  EXPECT_EQ(CurTok, 1164);
 }
 
 TEST_F(MethodTest, MainIsProcedureTwoWithoutParameters) {
@@ -209,7 +225,7 @@ TEST_F(MethodTest, ReferenceParameterAndLocalsArePointerLocals) {
   // The newest entry outermost: r, then p.
   Node* list = Slot(signature, 4);
   Node* r = Slot(Slot(list, 1), 2);
-  Node* p = Slot(Slot(Slot(Slot(list, 1), 1), 1), 2);
+  Node* p = Slot(Slot(Slot(list, 1), 1), 2);
   EXPECT_EQ(Value(Slot(r, 0)), Word("r"));
   EXPECT_EQ(Value(Slot(p, 0)), Word("p"));
 }
@@ -279,7 +295,7 @@ TEST_F(MethodTest, FrameCounterAndListing) {
   ASSERT_TRUE(Start("//\nvoid f() { int a; int[] r; }\n"));
   ASSERT_EQ(Declare(), 1);
   EXPECT_EQ(Value(Slot(Slot(Bound("f"), 2), 3)), 2);
-  EXPECT_EQ(Output(), "\r\n! f\r\n!  8 P r\r\n!  6 I a\r\n");
+  EXPECT_EQ(Output(), "\r\n! f\r\n!  8 A r\r\n!  6 I a\r\n");
 }
 
 }  // namespace

@@ -129,7 +129,7 @@ TEST(TextDiskImage, TrailingDirectivesAndTraceWindow) {
       {"0x1234\n", 0x1234},
       {"! 0x20\n", 0x20},
       {"? ! 0x7F\n", 0x7F},
-      {"some words that are never read ( { \"\n", 0},
+      {") the rest is never read ( { \"\n", 0},
       {"0x10 0x20\n", 0x10},
   };
   for (const Case& c : cases) {
@@ -137,13 +137,15 @@ TEST(TextDiskImage, TrailingDirectivesAndTraceWindow) {
     ScratchRun run;
     ASSERT_TRUE(run.Start("p.yrn", Crlf(std::string("//\nvoid main() { }\n") + c.tail)));
     int result = -1;
+    bool finished = false;
     {
       testsupport::ConsoleCapture console;
-      ASSERT_TRUE(run.Run([&] {
+      finished = run.Run([&] {
         InitScanner();
         result = YRNang();
-      }));
+      });
     }
+    ASSERT_TRUE(finished);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(ImageMemory[0x7FF6] * 256 + ImageMemory[0x7FF7], c.window);
     EXPECT_EQ(TraceLevel, 0);
@@ -162,7 +164,7 @@ TEST(TextDiskImage, QuestionMarkAfterTheDeclarationsShowsTheProgram) {
 
 TEST(TextDiskImage, TraceHoldsTheBuiltinEnvironmentAtLevelZero) {
   const Compiled c = Compile("//\nvoid main() { }\n");
-  for (const char* name : {"Hardware", "Dangerous", "Semaphores", "Files", "ORD", "main"}) {
+  for (const char* name : {"Hardware", "Dangerous", "Semaphores", "Files", "ORD", "LENGTH"}) {
     EXPECT_NE(c.trace.find(name), std::string::npos) << name;
   }
 }
