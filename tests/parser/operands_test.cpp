@@ -91,6 +91,13 @@ TEST_F(Operands, ValueOfAName) {
   for (const Case& c : cases) Expect(bench_, c);
   Expect(bench_, Failing{"int", "Invalid expression value"});
   Expect(bench_, Failing{"C", "Invalid expression value"});
+  // An array of arrays: its elements are arrays without a header of their own.
+  bench_.Declare([](testsupport::BenchScope& s) {
+    s.Variable("m", s.FixedArray("int_3_4", s.Named("int_3"), 4));
+  });
+  Expect(bench_, Case{"m[1][2]", "dr(of{4}(of{6}($m_at)))", "$int", kMin, kMax});
+  Expect(bench_, Case{"LENGTH(m[1])", "cn{3}()", "$int", 3, 3});
+  Expect(bench_, Failing{"m[1]", "Invalid expression value"});
 }
 
 TEST_F(Operands, Creation) {
