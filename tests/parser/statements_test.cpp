@@ -438,3 +438,37 @@ TEST(Reachability, StatementEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StatementTrace, DirectiveDumpsTheChainBefore) {
+  ExprBench bench = InFunction();
+  const BenchResult r = bench.Run("? y = 2;", [](BenchScope& s, BenchResult& out) {
+    Node* before = MakeNode(FunctorCode("nn"), MakeIntLeaf(7), nullptr);
+    return Statment(nullptr, s.env, 1, before, nullptr, &out.node, &out.lo);
+  });
+  ASSERT_FALSE(r.ended) << r.message;
+  const size_t mark = r.trace.find('\xA4');
+  ASSERT_NE(mark, std::string::npos) << r.trace;
+  EXPECT_EQ(r.trace.find("\n<nn ", mark), mark + 1) << r.trace;
+  // From the directive on the rules trace at level 2.
+  EXPECT_NE(r.trace.find("+Statment", mark), std::string::npos) << r.trace;
+}
+
+TEST(StatementTrace, KeywordStatementAtLevelOne) {
+  ExprBench bench = InFunction();
+  bench.Trace(1);
+  const BenchResult r = bench.Run("while (p) ;", [](BenchScope& s, BenchResult& out) {
+    return KeyWdStmt(s.env, 1, nullptr, &out.node, &out.lo);
+  });
+  ASSERT_FALSE(r.ended) << r.message;
+  // The inputs (the list prints as ";" alone at level 1), "|" after the failed if
+  // alternative, the marked choice of the loop's form ("'" and "|": the condition is not
+  // the constant true), and the outputs.
+  EXPECT_EQ(r.trace.rfind("+KeyWdStmt; true <>\n|", 0), 0u) << r.trace;
+  EXPECT_NE(r.trace.find("\n'|*Build:  <ex >"), std::string::npos) << r.trace;
+  const std::string last = "-KeyWdStmt <wh <> <..>> true true\n";
+  EXPECT_EQ(r.trace.substr(r.trace.size() - last.size()), last) << r.trace;
+}
+
+}  // namespace
