@@ -93,7 +93,7 @@ int LeftOrCall(Node* q, Node* env, Node* code, Node* qLoc, Node** loc, Node** tr
         return IsNode(q, kDf) && IsNode(Slot(q, 3), kCn) && Do([&] {
                  *type = Slot(q, 2);
                  *loc = Slot(q, 4);
-                 LeafVal(Slot(Slot(q, 3), 0), lo);
+                 LeafVal(Slot(q, 3), lo);
                  *hi = *lo;
                  *isCall = 0;
                  *tree = q;

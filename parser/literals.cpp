@@ -44,45 +44,46 @@ int Literal(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
              *hi = v;
            });
   };
-  const bool ok =
-      r.Choice([&] { return MatchNUM(&v) != 0 && constant(KeyInt); },
-               [&] { return MatchHEX(&v) != 0 && constant(KeyInt); },
-               [&] { return MatchCHR(&v) != 0 && constant(KeyChar); },
-               [&] {
-                 return MatchSTR(&v) != 0 && StringConstant(v, env, &entry) != 0 &&
-                        From(KeyString, env, type, &level) != 0 && Do([&] {
-                          *tree = MakeNode(kDf, nullptr, nullptr, *type, entry);
-                          Unbounded(lo, hi);
-                        });
-               },
-               [&] {
-                 Node* value = nullptr;
-                 Node* falseConstant = nullptr;
-                 return r.MarkedChoice([&] { return Tok("true") && Do([&] { v = 1; }); },
-                                       [&] { return Tok("false") && Do([&] { v = 0; }); }) &&
-                        Do([&] { From(KeyBoolean, env, type, &level); }) && IsNode(*type, kTy) &&
-                        IsNode(Slot(*type, 3), kEn) && IsNode(Slot(Slot(*type, 3), 2), kDf) &&
-                        IsNode(Slot(Slot(Slot(*type, 3), 2), 3), kCn) && Do([&] {
-                          falseConstant = Slot(Slot(Slot(*type, 3), 2), 1);
-                          value = Slot(Slot(Slot(*type, 3), 2), 3);
-                        }) &&
-                        r.MarkedChoice([&] { return v == 1 && Do([&] { *tree = value; }); },
-                                       [&] {
-                                         return v == 0 && IsNode(falseConstant, kDf) &&
-                                                Do([&] { *tree = Slot(falseConstant, 3); });
-                                       }) &&
-                        Do([&] {
-                          *lo = v;
-                          *hi = v;
-                        });
-               },
-               [&] {
-                 return Tok("null") && Do([&] { From(KeyNull, env, tree, &level); }) &&
-                        IsNode(*tree, kDf) && Do([&] {
-                          *type = Slot(*tree, 2);
-                          *lo = 0;
-                          *hi = 0;
-                        });
+  const bool ok = r.Choice(
+      [&] { return MatchNUM(&v) != 0 && constant(KeyInt); },
+      [&] { return MatchHEX(&v) != 0 && constant(KeyInt); },
+      [&] { return MatchCHR(&v) != 0 && constant(KeyChar); },
+      [&] {
+        return MatchSTR(&v) != 0 && StringConstant(v, env, &entry) != 0 &&
+               From(KeyString, env, type, &level) != 0 && Do([&] {
+                 *tree = MakeNode(kDf, nullptr, nullptr, *type, entry);
+                 Unbounded(lo, hi);
                });
+      },
+      [&] {
+        Node* trueConstant = nullptr;
+        Node* falseConstant = nullptr;
+        return r.MarkedChoice([&] { return Tok("true") && Do([&] { v = 1; }); },
+                              [&] { return Tok("false") && Do([&] { v = 0; }); }) &&
+               Do([&] {
+                 From(KeyBoolean, env, type, &level);
+                 trueConstant = Slot(Slot(*type, 3), 2);
+                 falseConstant = Slot(trueConstant, 1);
+               }) &&
+               IsNode(*type, kTy) && IsNode(Slot(*type, 3), kEn) && IsNode(trueConstant, kDf) &&
+               IsNode(Slot(trueConstant, 3), kCn) &&
+               r.MarkedChoice([&] { return v == 1 && Do([&] { *tree = Slot(trueConstant, 3); }); },
+                              [&] {
+                                return v == 0 && IsNode(falseConstant, kDf) &&
+                                       Do([&] { *tree = Slot(falseConstant, 3); });
+                              }) &&
+               Do([&] {
+                 *lo = v;
+                 *hi = v;
+               });
+      },
+      [&] {
+        return Tok("null") && Do([&] { From(KeyNull, env, tree, &level); }) && IsNode(*tree, kDf) &&
+               Do([&] {
+                 *type = Slot(*tree, 2);
+                 *lo = 0;
+                 *hi = 0;
+               });
+      });
   return r.Exit(ok, TreeArg(tree), TreeArg(type), IntArg(lo), IntArg(hi));
 }

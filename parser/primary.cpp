@@ -10,6 +10,7 @@
 
 namespace {
 
+constexpr int32_t kAr = FunctorCode("ar");
 constexpr int32_t kAx = FunctorCode("ax");
 constexpr int32_t kCn = FunctorCode("cn");
 constexpr int32_t kDf = FunctorCode("df");
@@ -31,11 +32,11 @@ constexpr Message kPrimaryMessages[] = {
 };
 int PrimaryErr(int32_t err) { return ReportMessage(kPrimaryMessages, err); }
 
-// A fixed array (its upper index bound is 0 or more) is stored in place.
+// A fixed array (an array type whose upper index bound is 0 or more) is stored in place.
 bool IsFixedArray(Node* type) {
   int32_t upper = 0;
   int32_t elemSize = 0;
-  return ArrayBounds(&upper, &elemSize, type) != 0 && upper >= 0;
+  return IsNode(Slot(type, 3), kAr) && ArrayBounds(&upper, &elemSize, type) != 0 && upper >= 0;
 }
 
 }  // namespace
@@ -53,12 +54,15 @@ bool IsFixedArray(Node* type) {
 //   | Creator(env; tree, type) GetTypeRange(lo, hi; type)
 //   | Literal(env; tree, type, lo, hi)
 //   | LeftOrCall(-, env, -, -; loc, d, type, isCall, lo, hi) TypeSize(size; type) !7
-//     ( isCall = 1  tree := d | d is vr or ax of a fixed array  tree := loc
+//     ( isCall = 1  tree := d | d is vr of a fixed array  tree := loc
 //     | size = 1 and d is vr  dr{1}(loc) | size = 1 and d is ax  dr{1}(loc)
 //     | d is vr  dr(loc) | d is ax  dr(loc) | d is df  child 3 of d | d is cn  d )
 //     OptDeref(tree)
 // An address ("&", or a fixed array read as a value, which is its place as "&" gives it)
-// has the full range. An empty brace list is refused.
+// has the full range. A fixed array in a frame or the global area has the FF F0 header and
+// its size in front of it, so its address is an uncounted reference; an element that is
+// itself a fixed array has none and has no value (message 7). An empty brace list is
+// refused.
 int Primary(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
   Rule r("Primary", PrimaryErr, EnvArg(env));
   Node* marker = nullptr;
@@ -130,18 +134,21 @@ int Primary(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
         const auto load = [&](Node* byteMark) {
           return Do([&] { *tree = MakeNode(kDr, byteMark, loc); });
         };
-        const auto storage = [&] { return IsNode(d, kVr) || IsNode(d, kAx); };
+        // An element that is itself a fixed array has no header in front of it: no value.
+        const auto element = [&] { return IsNode(d, kAx) && !IsFixedArray(*type); };
         return LeftOrCall(nullptr, env, nullptr, nullptr, &loc, &d, type, &isCall, lo, hi) != 0 &&
                TypeSize(&size, *type) != 0 && r.Arm(7) &&
-               r.MarkedChoice(
-                   [&] { return isCall == 1 && Do([&] { *tree = d; }); },
-                   [&] { return storage() && IsFixedArray(*type) && Do([&] { *tree = loc; }); },
-                   [&] { return size == 1 && IsNode(d, kVr) && load(MakeIntLeaf(1)); },
-                   [&] { return size == 1 && IsNode(d, kAx) && load(MakeIntLeaf(1)); },
-                   [&] { return IsNode(d, kVr) && load(nullptr); },
-                   [&] { return IsNode(d, kAx) && load(nullptr); },
-                   [&] { return IsNode(d, kDf) && Do([&] { *tree = Slot(d, 3); }); },
-                   [&] { return IsNode(d, kCn) && Do([&] { *tree = d; }); }) &&
+               r.MarkedChoice([&] { return isCall == 1 && Do([&] { *tree = d; }); },
+                              [&] {
+                                return IsNode(d, kVr) && IsFixedArray(*type) &&
+                                       Do([&] { *tree = loc; });
+                              },
+                              [&] { return size == 1 && IsNode(d, kVr) && load(MakeIntLeaf(1)); },
+                              [&] { return size == 1 && element() && load(MakeIntLeaf(1)); },
+                              [&] { return IsNode(d, kVr) && load(nullptr); },
+                              [&] { return element() && load(nullptr); },
+                              [&] { return IsNode(d, kDf) && Do([&] { *tree = Slot(d, 3); }); },
+                              [&] { return IsNode(d, kCn) && Do([&] { *tree = d; }); }) &&
                OptDeref(*tree) != 0;
       });
   return r.Exit(ok, TreeArg(tree), TreeArg(type), IntArg(lo), IntArg(hi));

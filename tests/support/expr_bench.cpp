@@ -202,6 +202,8 @@ Node* BenchScope::Method(const std::string& name, Node* result,
   Node* fn = MakeNode(FunctorCode("fn"), Word(name), nullptr, signature, nullptr,
                       MakeNode(FunctorCode("fn"), MakeIntLeaf(nextProcedure_++)), nullptr);
   Bind(name, fn);
+  names[name + "_name"] = Slot(fn, 0);
+  names[name + "_proc"] = Slot(Slot(fn, 4), 0);
   return fn;
 }
 
@@ -277,6 +279,7 @@ BenchResult ExprBench::Run(const std::string& source, const Rule& rule) {
       TracePrint(kTraceEnd);
       out.tree = scope.Show(out.node);
       out.type = scope.Show(out.typeNode);
+      out.secondTree = scope.Show(out.second);
       out.facts = FactsOf(out.node);
     }
     run.Finish();

@@ -62,7 +62,8 @@ class BenchScope {
   void Fields(Node* classType, const std::vector<std::pair<std::string, Node*>>& fields);
 
   // Declarations bound in env: a frame variable at the next even offset (its place named
-  // name_at), a named constant, a string constant, a method.
+  // name_at), a named constant, a string constant (its pool entry named name_entry), a
+  // method (its name and procedure-number leaves named name_name and name_proc).
   Node* Variable(const std::string& name, Node* type);
   Node* Constant(const std::string& name, Node* type, int32_t value);
   Node* StringConstant(const std::string& name, const std::string& text);
@@ -82,8 +83,10 @@ struct BenchResult {
   int result = 0;        // the rule's result (when it did not end)
   Node* node = nullptr;  // the tree the rule gave
   Node* typeNode = nullptr;
-  std::string tree;  // the tree and the type in the tree notation
+  Node* second = nullptr;  // a second tree the rule gives (a place, a code chain), if any
+  std::string tree;        // the tree, the type and the second tree in the tree notation
   std::string type;
+  std::string secondTree;
   int32_t lo = 0;
   int32_t hi = 0;
   uint32_t facts = 0;   // FactsOf(tree) (parser/exactness.h)
@@ -102,7 +105,8 @@ class ExprBench {
 
   // Expression on the source; node, typeNode, lo and hi are its outputs.
   BenchResult Expr(const std::string& source);
-  // Any rule on the source; it writes its outputs into the result (node, typeNode, lo, hi).
+  // Any rule on the source; it writes its outputs into the result (node, typeNode, second,
+  // lo, hi).
   BenchResult Run(const std::string& source, const Rule& rule);
 
  private:
