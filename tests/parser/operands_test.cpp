@@ -91,6 +91,12 @@ TEST_F(Operands, ValueOfAName) {
   for (const Case& c : cases) Expect(bench_, c);
   Expect(bench_, Failing{"int", "Invalid expression value"});
   Expect(bench_, Failing{"C", "Invalid expression value"});
+  const testsupport::BenchResult statement =
+      bench_.Run("x = int;", [](testsupport::BenchScope& s, testsupport::BenchResult& out) {
+        int32_t endReachable = 0;
+        return Statment(nullptr, s.env, 1, nullptr, nullptr, &out.node, &endReachable);
+      });
+  EXPECT_EQ(statement.message, "Invalid expression value");
   // An array of arrays: its elements are arrays without a header of their own.
   bench_.Declare([](testsupport::BenchScope& s) {
     s.Variable("m", s.FixedArray("int_3_4", s.Named("int_3"), 4));
