@@ -4,8 +4,11 @@
 //
 //   //> text          one line of the program's output: text, then a line feed (10)
 //   //>               an empty output line
-//   //end: halt       how the run ends: halt (the default) or "error at line N", a
-//                     run-time error (a failed null or index check) at source line N
+//   //$ text          output text without a line feed (the end of an unfinished line)
+//   //end: halt       how the run ends: halt (the default), "error at line N", a
+//                     run-time error (a failed null or index check) at source line N, or
+//                     "fault", an operation that the test machine does not perform (task
+//                     transfer, semaphores, files)
 //   //steps: N        the step limit of the run (default 1,000,000)
 //   //message: text   the compile fails with this message: the output file ends with
 //                     CR LF, the text, CR LF and "Nested error"
@@ -67,16 +70,19 @@ bool ReadExpectation(const std::string& source, Expectation* e, std::string* why
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (StartsWith(line, "//>")) {
+    if (StartsWith(line, "//>") || StartsWith(line, "//$")) {
       std::string text = line.substr(3);
       if (StartsWith(text, " ")) text.erase(0, 1);
-      e->output += text + "\n";
+      e->output += text;
+      if (line[2] == '>') e->output += "\n";
     } else if (StartsWith(line, "//end:")) {
       std::string how = line.substr(6);
       while (StartsWith(how, " ")) how.erase(0, 1);
       int lineNo = 0;
       if (how == "halt") {
         e->end = RunEnd::Halt;
+      } else if (how == "fault") {
+        e->end = RunEnd::Fault;
       } else if (std::sscanf(how.c_str(), "error at line %d", &lineNo) == 1) {
         e->end = RunEnd::RunError;
         e->errorLine = lineNo;
