@@ -163,8 +163,10 @@ void BenchScope::Fields(Node* classType, const std::vector<std::pair<std::string
 Node* BenchScope::Variable(const std::string& name, Node* type) {
   int32_t size = 0;
   TypeSize(&size, type);
-  Node* place = MakeNode(FunctorCode("of"), MakeIntLeaf(nextOffset_), nullptr);
-  nextOffset_ += (size + 1) / 2 * 2;
+  // The next offset of the scope's location counter, which then moves past the variable.
+  int32_t offset = 0;
+  UpdateLoc((size + 1) / 2 * 2, &offset, Lookup(KeyLocationCounter, env));
+  Node* place = MakeNode(FunctorCode("of"), MakeIntLeaf(offset), nullptr);
   Node* vr = MakeNode(FunctorCode("vr"), Word(name), nullptr, type, nullptr, place);
   Bind(name, vr);
   names[name + "_at"] = place;

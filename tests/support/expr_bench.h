@@ -26,8 +26,8 @@
 //   after Import("Semaphores"): Semaphore sem;  after Import("Files"): FileId fid (types
 //   $Semaphore, $FileId).
 // Array types are named $int_10, $int_256, $byte_10, $int_open, $char_open; the fixed
-// keys are bound as the start rule binds them (-1 owner, -2 no(), -4 a location counter,
-// -5 the procedure counter, -6 the literal pool root). Declare() adds more per bench.
+// keys are bound as the start rule binds them (-1 owner, -2 no(), -4 the location counter
+// from 6, -5 the procedure counter, -6 the literal pool root). Declare() adds more per bench.
 #pragma once
 
 #include <cstdint>
@@ -61,9 +61,10 @@ class BenchScope {
   Node* ClassType(const std::string& name);
   void Fields(Node* classType, const std::vector<std::pair<std::string, Node*>>& fields);
 
-  // Declarations bound in env: a frame variable at the next even offset (its place named
-  // name_at), a named constant, a string constant (its pool entry named name_entry), a
-  // method (its name and procedure-number leaves named name_name and name_proc).
+  // Declarations bound in env: a frame variable at the offset that the location counter
+  // (key -4) gives and moves past it (its place named name_at), a named constant, a string
+  // constant (its pool entry named name_entry), a method (its name and procedure-number
+  // leaves named name_name and name_proc).
   Node* Variable(const std::string& name, Node* type);
   Node* Constant(const std::string& name, Node* type, int32_t value);
   Node* StringConstant(const std::string& name, const std::string& text);
@@ -74,7 +75,6 @@ class BenchScope {
 
  private:
   void Bind(const std::string& name, Node* value);
-  int32_t nextOffset_ = 6;
   int32_t nextProcedure_ = 2;
 };
 
