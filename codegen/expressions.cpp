@@ -11,6 +11,7 @@
 #include "runtime/functors.h"
 #include "runtime/tree.h"
 #include "runtime/wrapint.h"
+#include "semantics/semantics.h"
 
 using codegen::PutBytes;
 using codegen::TraceOption;
@@ -105,6 +106,39 @@ bool Check(RuleBase& r, int32_t lead, int32_t h, int32_t* next) {
 bool Allocate(int32_t n, int32_t at, int32_t* next) {
   return PutConstant(n, at, &at) && PutConstant(SysAllocate, at, &at) &&
          PutBytes({OpSysOp, OpDrop}, at, next);
+}
+
+// The header words of the fixed-size arrays among a new object's fields. The declaration
+// pass leaves the four bytes before each such field for the marker FF F0 and the array's
+// byte size, which make the array a valid uncounted reference wherever it is passed as an
+// open array. Each word is stored through the new reference on top, which stays:
+// 04, the value, 06, the word's offset, 1C, 0D.
+bool ArrayHeaders(Node* classType, int32_t at, int32_t* next) {
+  EnvCell* head = AsEnv(Child(Child(Child(classType, 3), 1), 5));
+  for (EnvCell* cell = head; cell != nullptr && cell->level == head->level;
+       cell = AsEnv(cell->next)) {
+    Node* field = cell->value;
+    int32_t upper = 0;
+    int32_t elemSize = 0;
+    int32_t size = 0;
+    if (cell->key <= 0 || !Is(field, FunctorCode("vr")) || !Is(Child(field, 4), Of) ||
+        ArrayBounds(&upper, &elemSize, Child(field, 2)) == 0 || upper < 0 ||
+        TypeSize(&size, Child(field, 2)) == 0) {
+      continue;
+    }
+    const int32_t offset = Value(Child(field, 4));
+    const int32_t words[2][2] = {{offset + ObjectHeaderOffset, ConstantMarker - 0x10000},
+                                 {offset + ObjectSizeOffset, size}};
+    for (const auto& [where, value] : words) {
+      if (PutBy(OpDup, at, &at) == 0 || PutConstant(value, at, &at) == 0 ||
+          PutBy(OpSwap, at, &at) == 0 || PutConstant(where, at, &at) == 0 ||
+          !PutBytes({OpAdd, OpStore}, at, &at)) {
+        return false;
+      }
+    }
+  }
+  *next = at;
+  return true;
 }
 
 // The reporters of the two rules: they have no messages.
@@ -210,7 +244,9 @@ int CodExGen1(int32_t loc, int32_t* newLoc, Node** pending, Node* t) {
                TraceOption(r, t) && PutConstant(n, a, &a) && PutBy(OpMul, a, &a) &&
                PutConstant(SysAllocate, a, &a) && PutBytes({OpSysOp, OpDrop}, a, newLoc);
       },
-      [&] { return Is(t, Al) && empty() && Allocate(n, loc, newLoc); },
+      [&] {
+        return Is(t, Al) && empty() && Allocate(n, loc, &a) && ArrayHeaders(Child(t, 1), a, newLoc);
+      },
       [&] {
         return Is(t, At) && Operands(loc, &a, pending, t) && Do([&] { *newLoc = a; }) &&
                r.Option([&] { return Is(Child(t, 3), Pt) && PutIntger(OpCall * 256 + UpProcNumber, a, newLoc); });

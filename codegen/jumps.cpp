@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "codegen/codegen.h"
+#include "codegen/generate.h"
 #include "codegen/image.h"
 #include "codegen/pending.h"
 #include "rules/frame.h"
@@ -13,6 +14,7 @@
 using pending::Is;
 using pending::Part;
 using pending::Value;
+using codegen::PutBytes;
 
 namespace {
 
@@ -51,9 +53,8 @@ bool ReleaseLocal(int32_t o, int32_t at, int32_t* next) {
     const int32_t x = o & 0x1FFF;
     return Put6Bytes(0x40 + x / 512, (x / 2) & 0xFF, 0x23, 0x09, 0x05, 0x05, at, next) != 0;
   }
-  return PutConstant(-1, at, &at) && PutBy(0x02, at, &at) && PutConstant(o, at, &at) &&
-         PutBy(0x1C, at, &at) && PutBy(0x0C, at, &at) && PutIntger(0x2309, at, &at) &&
-         PutIntger(0x0505, at, next);
+  return PutConstant(-1, at, &at) && PutBy(OpFrame, at, &at) && PutConstant(o, at, &at) &&
+         PutBytes({OpAdd, OpFetch, OpPushSmall + SysRelease, OpSysOp, OpDrop, OpDrop}, at, next);
 }
 
 }  // namespace

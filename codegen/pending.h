@@ -30,7 +30,9 @@ inline constexpr int32_t Cn = FunctorCode("cn");
 
 // True when t is a tree node with functor f (the shape test goes through treepart).
 bool Is(Node* t, int32_t f);
-// Child i of t (1..8), or slot 0 for i = 0; null when t is no tree node.
+// Slot i of t (0 the annotation, 1..8 the children), read whatever t's arity: a line record
+// decorated in place has arity 0 and still holds the code before it. Null when t is no tree
+// node.
 Node* Part(Node* t, int32_t i);
 // The number in t's annotation (its leftmost leaf; 0 when empty).
 int32_t Value(Node* t);

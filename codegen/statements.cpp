@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "codegen/codegen.h"
+#include "codegen/generate.h"
 #include "codegen/image.h"
 #include "codegen/pending.h"
 #include "rules/frame.h"
@@ -20,6 +21,8 @@
 using pending::Is;
 using pending::Part;
 using pending::Value;
+using codegen::PutBytes;
+using codegen::TraceOption;
 
 namespace {
 
@@ -61,31 +64,22 @@ int32_t LoopMark(int32_t start, int32_t end) {
   return static_cast<int32_t>(static_cast<uint32_t>(start) * 65536u + static_cast<uint32_t>(end));
 }
 
-// The trace option: at trace level 1 and above the statement is shown at level 1.
-bool TraceOption(RuleBase& r, Node* stmt) {
-  return r.Option([&] {
-    return TraceLevel > 0 && Do([&] {
-             const int32_t saved = TraceLevel;
-             TraceLevel = 1;
-             TreeSee(stmt);
-             TraceLevel = saved;
-           });
-  });
-}
-
 // count bytes 20 (push 0) from at.
 bool PushZeros(int32_t count, int32_t at, int32_t* next) {
   *next = at;
   for (int32_t i = 0; i < count; ++i) {
-    if (!PutBy(0x20, *next, next)) return false;
+    if (!PutBy(OpPushSmall, *next, next)) return false;
   }
   return true;
 }
 
 // The release of the reference on top: 23 09 05 05.
 bool Release(int32_t at, int32_t* next) {
-  return PutIntger(0x2309, at, &at) && PutIntger(0x0505, at, next);
+  return PutBytes({OpPushSmall + SysRelease, OpSysOp, OpDrop, OpDrop}, at, next);
 }
+
+// _Up counts the reference on top: 60 01.
+bool Count(int32_t at, int32_t* next) { return PutBytes({OpCall, UpProcNumber}, at, next); }
 
 // nn{line}(code): a line record 00 hi lo after the code, or, when no code was written since
 // the last record, that record's number raised to line.
@@ -120,7 +114,7 @@ bool Store(RuleBase& r, int32_t at, int32_t* newLoc, Node** p, Node* target, Nod
   Node* q = valueList;
   return r.MarkedChoice(
              [&] {
-               return Is(mode, Pt) && PutIntger(0x6001, at, &fetched) &&
+               return Is(mode, Pt) && Count(at, &fetched) &&
                       GenVarAcc(1, fetched, &fetched, &fetchList, target) &&
                       Release(fetched, &fetched) && ListMerge(fetchList, valueList, &q);
              },
@@ -152,12 +146,12 @@ bool Assignment(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node*
                       });
              },
              [&] {
-               return target == nullptr && Is(mode, Pt) && PutIntger(0x6001, v, newLoc) &&
+               return target == nullptr && Is(mode, Pt) && Count(v, newLoc) &&
                       Do([&] { p = valueList; });
              },
              [&] {
                return Is(mode, Mt) && GenVarAcc(0, v, &at, &addressList, target) &&
-                      PutIntger(0x0E0D, at, newLoc) && ListMerge(addressList, valueList, &p);
+                      PutBytes({OpMapped, OpStore}, at, newLoc) && ListMerge(addressList, valueList, &p);
              },
              [&] { return Store(r, v, newLoc, &p, target, mode, valueList); }) &&
          ListMerge(codeList, p, pending);
@@ -177,8 +171,8 @@ bool Call(RuleBase& r, int32_t& name, int32_t loc, int32_t* newLoc, Node** pendi
          }) &&
          TraceOption(r, stmt) && r.Arm(1) && number > 0 &&
          PushZeros(size > 0 ? (size + 1) / 2 : 0, a, &at) &&
-         CodeGen(at, &at, &argumentList, Part(stmt, 2)) && PutIntger(0x4000, at, &at) &&
-         PutIntger(0x6000 + number, at, newLoc) && ListMerge(codeList, argumentList, pending);
+         CodeGen(at, &at, &argumentList, Part(stmt, 2)) && PutBytes({OpLoadLocal, 0}, at, &at) &&
+         PutIntger((OpCall << 8) + number, at, newLoc) && ListMerge(codeList, argumentList, pending);
 }
 
 // The continues of a do loop's body go to the condition test: the holes of the nx entries of
@@ -269,12 +263,11 @@ bool DoLoop(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node* stm
 // push (max - min), 16, a JZ hole at f + 1, 04 1C 0F; the table follows at *table.
 bool Dispatch(int32_t c, int32_t min, int32_t max, int32_t* d, int32_t* f, int32_t* table) {
   int32_t at = 0;
-  return PutConstant(min, c, d) && PutBy(0x1D, *d, &at) && PutBy(0x04, at, &at) &&
-         PutBy(0x04, at, &at) && PutBy(0x20, at, &at) && PutBy(0x17, at, &at) &&
+  return PutConstant(min, c, d) &&
+         PutBytes({OpSub, OpDup, OpDup, OpPushSmall, OpGreaterEq}, *d, &at) &&
          PutConstant(static_cast<int32_t>(static_cast<uint32_t>(max) - static_cast<uint32_t>(min)),
                      *d + 7, f) &&
-         PutBy(0x16, *f, &at) && PutBy(0x04, *f + 3, &at) && PutBy(0x1C, at, &at) &&
-         PutBy(0x0F, at, table);
+         PutBy(OpLessEq, *f, &at) && PutBytes({OpDup, OpAdd, OpJumpIndexed}, *f + 3, table);
 }
 
 // The table entries of the values between min and max that are no label: JMP to target.
@@ -315,7 +308,7 @@ bool Switch(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node* stm
          }) &&
          r.Arm(7) && *newLoc - a < BodyLimit && Decorate(*newLoc, stmt) &&
          Do([&] { target = dflt != nullptr ? Value(dflt) : *newLoc; }) &&
-         PutBy(0x05, drops, &at) && PutBy(0x05, at, &at) &&
+         PutBytes({OpDrop, OpDrop}, drops, &at) &&
          (dflt == nullptr || JumpTo(1, at, target)) && JumpTo(0, d + 5, drops) &&
          JumpTo(0, f + 1, drops + 1) && Do([&] {
            if (TraceLevel > 0) {
@@ -359,7 +352,7 @@ bool Return(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node* stm
          r.MarkedChoice(
              [&] {
                return Part(stmt, 2) != nullptr && CodeGen(a, &v, &valueList, Part(stmt, 2)) &&
-                      (!Is(Part(stmt, 4), Pt) || PutIntger(0x6001, v, &v)) &&
+                      (!Is(Part(stmt, 4), Pt) || Count(v, &v)) &&
                       GenVarAcc(-1, v, &end, &storeList, Part(stmt, 3)) &&
                       ListMerge(storeList, valueList, &q);
              },
@@ -378,9 +371,9 @@ bool Return(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node* stm
 // The task set-up of FORK after the task's code at b, ending with 08.
 bool ForkSetup(int32_t b, int32_t* next) {
   int32_t at = 0;
-  return Put6Bytes(0x04, 0x04, 0x22, 0x1C, 0x60, 0x00, b, &at) && PutConstant(b + 4, at, &at) &&
-         Put6Bytes(0x1D, 0x06, 0x0D, 0x04, 0x26, 0x1C, at, &at) &&
-         Put6Bytes(0x24, 0x60, 0x00, 0x1C, 0x06, 0x0D, at, &at) && PutBy(0x08, at, next);
+  return PutBytes({0x04, 0x04, 0x22, 0x1C, 0x60, 0x00}, b, &at) && PutConstant(b + 4, at, &at) &&
+         PutBytes({0x1D, 0x06, 0x0D, 0x04, 0x26, 0x1C, 0x24, 0x60, 0x00, 0x1C, 0x06, 0x0D, 0x08},
+                  at, next);
 }
 
 // ac(code, task, kind): the task's code, then 08 (COCALL, kind empty) or the FORK set-up.
@@ -391,7 +384,7 @@ bool TaskStart(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node* 
   Node* kind = Part(stmt, 3);
   return Is(stmt, Ac) && CodeGen(loc, &a, &codeList, Part(stmt, 1)) &&
          CodeGen(a, &b, &taskList, Part(stmt, 2)) && TraceOption(r, stmt) &&
-         r.MarkedChoice([&] { return kind == nullptr && PutBy(0x08, b, newLoc); },
+         r.MarkedChoice([&] { return kind == nullptr && PutBy(OpTransfer, b, newLoc); },
                         [&] { return Is(kind, pending::No) && ForkSetup(b, newLoc); }) &&
          ListMerge(codeList, taskList, pending);
 }
@@ -402,7 +395,8 @@ bool TaskStart(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node* 
 bool ZeroWords(int32_t n, int32_t at, int32_t* next) {
   if (n < 10) return PushZeros(n, at, next);
   int32_t loop = 0, end = 0;
-  return PutConstant(n - 1, at, &loop) && Put6Bytes(0x20, 0x06, 0x21, 0x1D, 0x04, 0x11, loop, &end) &&
+  return PutConstant(n - 1, at, &loop) &&
+         PutBytes({OpPushSmall, OpSwap, OpPushSmall + 1, OpSub, OpDup, OpNot}, loop, &end) &&
          JumpTo(0, end, loop) && Do([&] { *next = end + 2; });
 }
 

@@ -47,7 +47,12 @@ int CompileRun(const char* sourceName) {
         int ok = YRNang();
         CompileSucceeded = ok != 0;
         TracePrint(ok != 0 ? "Success" : "Failed");
-        if (ok != 0) status = ExitSuccess;
+        if (ok != 0) {
+          status = ExitSuccess;
+        } else {
+          // A quiet failure leaves no "0" of an earlier run behind in the exit file.
+          WriteExitFile(true);
+        }
       }
     } catch (const AbortRun& abort) {
       status = abort.status;

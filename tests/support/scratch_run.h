@@ -86,6 +86,7 @@ class ScratchRun {
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
     RunFinished = 0;  // the finish works again, as in a fresh process
+    NodeCount = 0;    // the statistics count the nodes of this run only
   }
   ScratchRun(const ScratchRun&) = delete;
   ScratchRun& operator=(const ScratchRun&) = delete;

@@ -1,0 +1,98 @@
+// The "||" and "&&" levels: boolean operands, folded where one side decides the result.
+#include "parser/exactness.h"
+#include "parser/nodes.h"
+#include "parser/parser.h"
+#include "rules/frame.h"
+#include "semantics/semantics.h"
+
+namespace {
+
+constexpr int32_t kAn = FunctorCode("an");
+constexpr int32_t kOr = FunctorCode("or");
+
+constexpr Message kBoolExpnMessages[] = {
+    {1, "OR operator requires boolean type"},
+    {2, "Boolean expression expected after ||"},
+    {3, "OR operator requires boolean type"},
+};
+int BoolExpnErr(int32_t err) { return ReportMessage(kBoolExpnMessages, err); }
+
+constexpr Message kBoolTermMessages[] = {
+    {1, "AND operator requires boolean type"},
+    {2, "Boolean expression expected after &&"},
+    {3, "AND operator requires boolean type"},
+};
+int BoolTermErr(int32_t err) { return ReportMessage(kBoolTermMessages, err); }
+
+using OperandRule = int (*)(Node*, Node**, Node**, int32_t*, int32_t*);
+
+// One of the two levels. `wins` is the operand value that decides the result alone: true
+// for "||", false for "&&".
+struct BoolLevel {
+  const char* name;
+  int (*report)(int32_t);
+  Terminal op;
+  OperandRule operand;
+  int32_t functor;
+  int32_t wins;
+};
+
+// The operand's range is the constant v, and that range may decide.
+bool Known(Node* t, int32_t lo, int32_t hi, int32_t v) {
+  return lo == v && hi == v && RangeDecides(t);
+}
+
+// level(in env; out tree, type, lo, hi) =
+//   operand(env; tree, type, lo, hi)
+//   { op !1 IsBool(type) !2 operand(env; t2, type2, lo2, hi2) !3 IsBool(type2)
+//     ( left is `wins` or right is not: keep the left side
+//     | left is not `wins` or right is: tree := t2  lo := lo2  hi := hi2
+//     | tree := functor{type}(tree, t2)  lo := 0  hi := 1 ) }
+int BoolLevelRule(const BoolLevel& level, Node* env, Node** tree, Node** type, int32_t* lo,
+                  int32_t* hi) {
+  Rule r(level.name, level.report, EnvArg(env));
+  Node* t2 = nullptr;
+  Node* type2 = nullptr;
+  int32_t lo2 = 0;
+  int32_t hi2 = 0;
+  const int32_t loses = 1 - level.wins;
+  const bool ok = level.operand(env, tree, type, lo, hi) && r.Repeat([&] {
+    return Tok(level.op) && r.Arm(1) && IsBool(env, *type) != 0 && r.Arm(2) &&
+           level.operand(env, &t2, &type2, &lo2, &hi2) && r.Arm(3) && IsBool(env, type2) != 0 &&
+           r.MarkedChoice(
+               [&] { return Known(*tree, *lo, *hi, level.wins) || Known(t2, lo2, hi2, loses); },
+               [&] {
+                 return (Known(*tree, *lo, *hi, loses) || Known(t2, lo2, hi2, level.wins)) &&
+                        Do([&] {
+                          *tree = t2;
+                          *lo = lo2;
+                          *hi = hi2;
+                        });
+               },
+               [&] {
+                 return Do([&] {
+                   Node* node = MakeNode(level.functor, *type, *tree, t2);
+                   NoteFacts(node, OperatorFacts(FactsOf(*tree), FactsOf(t2), 0, 1));
+                   *tree = node;
+                   *lo = 0;
+                   *hi = 1;
+                 });
+               });
+  });
+  return r.Exit(ok, TreeArg(tree), TreeArg(type), IntArg(lo), IntArg(hi));
+}
+
+constexpr BoolLevel kBoolExpn{"BoolExpn", BoolExpnErr, "||", BoolTerm, kOr, 1};
+constexpr BoolLevel kBoolTerm{"BoolTerm", BoolTermErr, "&&", BoolPrim, kAn, 0};
+
+}  // namespace
+
+// BoolExpn: operands joined by "||" (see BoolLevelRule).
+int BoolExpn(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
+  return BoolLevelRule(kBoolExpn, env, tree, type, lo, hi);
+}
+
+// BoolTerm: operands joined by "&&" (see BoolLevelRule).
+int BoolTerm(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
+  return BoolLevelRule(kBoolTerm, env, tree, type, lo, hi);
+}

@@ -1,0 +1,106 @@
+// Object and array creation: "new" with a class, or with an element type and a count.
+#include "parser/exactness.h"
+#include "parser/nodes.h"
+#include "parser/parser.h"
+#include "rules/frame.h"
+#include "runtime/symlist.h"
+#include "runtime/wrapint.h"
+#include "semantics/semantics.h"
+
+namespace {
+
+constexpr int32_t kAl = FunctorCode("al");
+constexpr int32_t kAr = FunctorCode("ar");
+constexpr int32_t kCn = FunctorCode("cn");
+constexpr int32_t kNo = FunctorCode("no");
+constexpr int32_t kRn = FunctorCode("rn");
+constexpr int32_t kSz = FunctorCode("sz");
+constexpr int32_t kTy = FunctorCode("ty");
+
+constexpr Message kCreatorMessages[] = {
+    {1, "Class name (constructor) or array expected here"},
+    {2, "Integer array size >0 expected here"},
+    {3, "There is a problem with array size (missing ']')"},
+};
+int CreatorErr(int32_t err) { return ReportMessage(kCreatorMessages, err); }
+
+// ty(-, sz{size}(), shape), anonymous.
+Node* AnonymousType(int32_t size, Node* shape) {
+  return MakeNode(kTy, nullptr, nullptr, MakeNode(kSz, MakeIntLeaf(size)), shape);
+}
+
+// The 2-byte range type 0..hi over base.
+Node* RangeType(int32_t hi, Node* base) {
+  return AnonymousType(2, MakeNode(kRn, nullptr, MakeNode(kCn, MakeIntLeaf(0)),
+                                   MakeNode(kCn, MakeIntLeaf(hi)), base));
+}
+
+}  // namespace
+
+// Creator(in env; out tree, type) =
+//   "new" !1 TypeName(env; T, name)
+//   ( "[" From(1, env; int) E := TypeSize(T) !2 Expression(env; c, ct, clo, chi) ct = int chi > 0
+//     ( clo = chi  I := 0..n-1 over int  bytes := E * n  count := -
+//     | I := int  bytes := E  count := no(c) )
+//     S := ar(ty(-, sz{2}, rn(cn{0}, cn{-1}, I)), T)  InsertStuff(ty(-, sz{}, S), S)
+//     type := ty(-, sz{2}, S)  tree := ar{bytes}(-, type, count)  !3 "]"
+//   | IsObject(name, size, type; T) [ "(" ")" ]  tree := al{size}(T) )
+// A new array is always an open-array reference. The count is constant only where its
+// range may decide (exactness.h).
+int Creator(Node* env, Node** tree, Node** type) {
+  Rule r("Creator", CreatorErr, EnvArg(env));
+  Node* elementType = nullptr;
+  int32_t name = 0;
+  Node* intType = nullptr;
+  int32_t level = 0;
+  int32_t elemSize = 0;
+  Node* count = nullptr;
+  Node* countType = nullptr;
+  int32_t clo = 0;
+  int32_t chi = 0;
+  Node* indexBase = nullptr;
+  int32_t bytes = 0;
+  Node* countChild = nullptr;
+  int32_t className = 0;
+  int32_t objectSize = 0;
+  const bool ok =
+      Tok("new") && r.Arm(1) && TypeName(env, &elementType, &name) != 0 &&
+      r.MarkedChoice(
+          [&] {
+            return Tok("[") && Do([&] {
+                     From(KeyInt, env, &intType, &level);
+                     TypeSize(&elemSize, elementType);
+                   }) &&
+                   r.Arm(2) && Expression(env, &count, &countType, &clo, &chi) != 0 &&
+                   TreeEq(countType, intType) != 0 && chi > 0 &&
+                   r.MarkedChoice(
+                       [&] {
+                         return clo == chi && RangeDecides(count) && Do([&] {
+                                  indexBase = RangeType(WrapSub(chi, 1), intType);
+                                  bytes = WrapMul(elemSize, chi);
+                                  countChild = nullptr;
+                                });
+                       },
+                       [&] {
+                         return Do([&] {
+                           indexBase = intType;
+                           bytes = elemSize;
+                           countChild = MakeNode(kNo, nullptr, count);
+                         });
+                       }) &&
+                   Do([&] {
+                     Node* shape = MakeNode(kAr, nullptr, RangeType(-1, indexBase), elementType);
+                     Node* owner = MakeNode(kTy, nullptr, nullptr, MakeNode(kSz, nullptr), shape);
+                     InsertStuff(owner, shape);
+                     *type = AnonymousType(2, shape);
+                     *tree = MakeNode(kAr, MakeIntLeaf(bytes), nullptr, *type, countChild);
+                   }) &&
+                   r.Arm(3) && Tok("]");
+          },
+          [&] {
+            return IsObject(&className, &objectSize, type, elementType) != 0 &&
+                   r.Option([&] { return Tok("(") && Tok(")"); }) &&
+                   Do([&] { *tree = MakeNode(kAl, MakeIntLeaf(objectSize), elementType); });
+          });
+  return r.Exit(ok, TreeArg(tree), TreeArg(type));
+}

@@ -1,0 +1,73 @@
+// The facts that decide what an expression's range may decide (see exactness.h).
+#include "parser/exactness.h"
+
+#include <unordered_map>
+
+#include "parser/nodes.h"
+
+namespace {
+
+constexpr int32_t kAd = FunctorCode("ad");
+constexpr int32_t kAn = FunctorCode("an");
+constexpr int32_t kCn = FunctorCode("cn");
+constexpr int32_t kDf = FunctorCode("df");
+constexpr int32_t kDv = FunctorCode("dv");
+constexpr int32_t kEq = FunctorCode("eq");
+constexpr int32_t kGe = FunctorCode("ge");
+constexpr int32_t kGr = FunctorCode("gr");
+constexpr int32_t kLe = FunctorCode("le");
+constexpr int32_t kLs = FunctorCode("ls");
+constexpr int32_t kMd = FunctorCode("md");
+constexpr int32_t kMp = FunctorCode("mp");
+constexpr int32_t kMt = FunctorCode("mt");
+constexpr int32_t kNe = FunctorCode("ne");
+constexpr int32_t kNg = FunctorCode("ng");
+constexpr int32_t kNt = FunctorCode("nt");
+constexpr int32_t kOr = FunctorCode("or");
+constexpr int32_t kSh = FunctorCode("sh");
+constexpr int32_t kSu = FunctorCode("su");
+constexpr int32_t kXo = FunctorCode("xo");
+
+// Operator nodes built by the expression rules, with their facts. Nodes live until the
+// process ends, so a node's entry never goes stale.
+std::unordered_map<const Node*, uint32_t>& NotedFacts() {
+  static std::unordered_map<const Node*, uint32_t> facts;
+  return facts;
+}
+
+// The functors of operator nodes: their facts are those noted when they were built.
+bool IsOperator(Node* t) {
+  static constexpr int32_t operators[] = {
+      kOr, kAn, kXo, kSh, kAd, kSu, kMp, kDv, kMd, kNg, kNt, kEq, kNe, kLs, kGr, kGe, kLe, kMt,
+  };
+  for (int32_t f : operators) {
+    if (IsNode(t, f)) return true;
+  }
+  return false;
+}
+
+uint32_t ConstantFacts(int32_t v) { return FactConstant | (Within16(v, v) ? FactExact : 0u); }
+
+}  // namespace
+
+uint32_t FactsOf(Node* tree) {
+  if (tree == nullptr) return 0;
+  auto& noted = NotedFacts();
+  const auto found = noted.find(tree);
+  if (found != noted.end()) return found->second;
+  if (IsNode(tree, kCn)) return ConstantFacts(LeftmostValue(tree));
+  Node* value = Slot(tree, 3);
+  if (IsNode(tree, kDf) && IsNode(value, kCn)) {
+    return ConstantFacts(LeftmostValue(value));
+  }
+  return IsOperator(tree) ? 0u : FactExact;
+}
+
+void NoteFacts(Node* node, uint32_t facts) {
+  if (node != nullptr) NotedFacts()[node] = facts;
+}
+
+uint32_t OperatorFacts(uint32_t a, uint32_t b, int32_t lo, int32_t hi) {
+  const uint32_t both = a & b;
+  return (both & FactConstant) | ((both & FactExact) != 0 && Within16(lo, hi) ? FactExact : 0u);
+}

@@ -1,0 +1,56 @@
+// What an expression's value range may decide.
+//
+// The expression rules compute every range in 32-bit arithmetic, with shift counts read
+// modulo 32, while the machine computes in 16 bits and shifts the other way for a negative
+// count. So a range describes the value that the language gives an expression, which is the
+// value the machine computes only where nothing has left the 16-bit range. Beside its tree,
+// type and range (which stay as the rules compute them) every expression therefore carries
+// two facts about its tree:
+//
+//   exact     the machine computes the language's value: a variable, field, element, call
+//             or address (a 16-bit value at run time), a constant within -32768..32767, or
+//             an operator whose operands are exact and whose range lies within
+//             -32768..32767; a shift also needs its count's range within 0..15, and a right
+//             shift a value range within 0..32767 (the machine's right shift of a negative
+//             value is not fixed); a remainder also needs that -32768 % -1 cannot occur.
+//   constant  the tree is made of constants alone; its value is the language's, which a
+//             folded constant carries into the image cut to 16 bits.
+//
+// A range decides something (a fold into a constant, a dropped operand, a comparison of
+// constants, a constant element count, a dropped bounds check) only for a tree that is
+// exact or constant; a bounds check is dropped only for an exact index.
+//
+// The facts of an operator node are noted when the node is built (NoteFacts); those of the
+// leaves follow from their shape: a cn node (and the null literal's df, whose value is a cn)
+// is constant, and exact when its value lies within 16 bits; any other node that is no
+// operator (a load, a call, an address, a string, an allocation) is exact. An operator node
+// that was never noted has no facts, so it decides nothing.
+#pragma once
+#include <cstdint>
+
+struct Node;
+
+enum ExprFact : uint32_t {
+  FactExact = 1,
+  FactConstant = 2,
+};
+
+// The facts of an expression tree.
+uint32_t FactsOf(Node* tree);
+// Notes the facts of an operator node built by an expression rule.
+void NoteFacts(Node* node, uint32_t facts);
+
+// The tree's range may decide a fold or a dropped operand: it is exact or constant.
+inline bool RangeDecides(Node* tree) { return (FactsOf(tree) & (FactExact | FactConstant)) != 0; }
+inline bool IsExact(Node* tree) { return (FactsOf(tree) & FactExact) != 0; }
+
+// lo..hi is a range (not wrapped: lo <= hi) within -32768..32767.
+inline bool Within16(int32_t lo, int32_t hi) { return lo <= hi && lo >= -32768 && hi <= 32767; }
+
+// The facts of an operator with the given operand facts and result range: constant when
+// every operand is, exact when every operand is and the range lies within 16 bits (the
+// callers add the conditions of shifts and remainders).
+uint32_t OperatorFacts(uint32_t a, uint32_t b, int32_t lo, int32_t hi);
+inline uint32_t OperatorFacts(uint32_t a, int32_t lo, int32_t hi) {
+  return OperatorFacts(a, a, lo, hi);
+}

@@ -1,0 +1,118 @@
+// Selectors: an index in square brackets or a member after ".", turning a designator's place
+// into the place of the element or member.
+#include "parser/exactness.h"
+#include "parser/nodes.h"
+#include "parser/parser.h"
+#include "rules/frame.h"
+#include "runtime/symlist.h"
+#include "runtime/wrapint.h"
+#include "semantics/semantics.h"
+
+namespace {
+
+constexpr int32_t kAd = FunctorCode("ad");
+constexpr int32_t kAr = FunctorCode("ar");
+constexpr int32_t kAx = FunctorCode("ax");
+constexpr int32_t kCn = FunctorCode("cn");
+constexpr int32_t kDf = FunctorCode("df");
+constexpr int32_t kDr = FunctorCode("dr");
+constexpr int32_t kMp = FunctorCode("mp");
+constexpr int32_t kOf = FunctorCode("of");
+constexpr int32_t kRx = FunctorCode("rx");
+constexpr int32_t kTy = FunctorCode("ty");
+constexpr int32_t kUn = FunctorCode("un");
+
+constexpr Message kSelectorMessages[] = {
+    {1, "Compatible index expression expected here"},
+    {2, "Badly formed index expression (or missing ']')"},
+    {3, "Incompatible array type"},
+    {4, "Member name expected after '.'"},
+};
+int SelectorErr(int32_t err) { return ReportMessage(kSelectorMessages, err); }
+
+}  // namespace
+
+// Selector(in env, memberEnv, desig, type, addr;
+//          out addrOut, desigOut, typeOut, memberEnvOut, lo, hi) =
+//     "[" !1 Expression(env; idx, idxType, ilo, ihi) IsScalar(idxType) !2 "]" !3
+//     IsPointer(type; size, isPtr) ArrayBounds(upper, S; type) type is ty(.., .., ar)
+//     typeOut := the element type
+//     ( upper < 0  L := upper  ( desig is df  B := addr | B := dr(addr) ) | B := addr  L := upper +
+//     1 ) [ S > 1  idx := mp(idx, cn{S}())  L := L * S ]  MultiOpt(idx)  [ isPtr = 1  B := un(B) ]
+//     ( the index may leave the bounds: addrOut := rx{L}(B, idx)
+//     | ilo = ihi: addrOut := of{S * ilo}(B) | addrOut := ad(B, idx) )
+//     desigOut := ax{type}(desig, addrOut) memberEnvOut := - GetTypeRange(lo, hi; typeOut)
+//   | "." !4 Identifier(m) From(m, memberEnv; desigOut)
+//     ( desig is df  B := addr | B := dr(addr) )
+//     MemberGet(desig, B; addrOut, memberEnvOut, typeOut, lo, hi; desigOut)
+// An index must be scalar. Its range drops the bounds check only when the index is exact
+// (exactness.h); a range with lo above hi keeps it too.
+int Selector(Node* env, Node* memberEnv, Node* desig, Node* type, Node* addr, Node** addrOut,
+             Node** desigOut, Node** typeOut, Node** memberEnvOut, int32_t* lo, int32_t* hi) {
+  Rule r("Selector", SelectorErr, EnvArg(env), EnvArg(memberEnv), TreeArg(desig), TreeArg(type),
+         TreeArg(addr));
+  Node* idx = nullptr;
+  Node* idxType = nullptr;
+  int32_t ilo = 0;
+  int32_t ihi = 0;
+  bool exact = false;
+  int32_t size = 0;
+  int32_t isPtr = 0;
+  int32_t upper = 0;
+  int32_t elemSize = 0;
+  int32_t limit = 0;
+  Node* base = nullptr;
+  int32_t member = 0;
+  int32_t level = 0;
+  auto baseOf = [&] {
+    return r.MarkedChoice([&] { return IsNode(desig, kDf) && Do([&] { base = addr; }); },
+                          [&] { return Do([&] { base = MakeNode(kDr, nullptr, addr); }); });
+  };
+  const bool ok = r.Choice(
+      [&] {
+        return Tok("[") && r.Arm(1) && Expression(env, &idx, &idxType, &ilo, &ihi) != 0 &&
+               IsScalar(idxType) != 0 && Do([&] { exact = IsExact(idx); }) && r.Arm(2) &&
+               Tok("]") && r.Arm(3) && IsPointer(type, &size, &isPtr) != 0 &&
+               ArrayBounds(&upper, &elemSize, type) != 0 && IsNode(type, kTy) &&
+               IsNode(Slot(type, 3), kAr) && Do([&] { *typeOut = Slot(Slot(type, 3), 2); }) &&
+               r.MarkedChoice([&] { return upper < 0 && Do([&] { limit = upper; }) && baseOf(); },
+                              [&] {
+                                return Do([&] {
+                                  base = addr;
+                                  limit = WrapAdd(upper, 1);
+                                });
+                              }) &&
+               r.Option([&] {
+                 return elemSize > 1 && Do([&] {
+                          idx = MakeNode(kMp, nullptr, idx, MakeNode(kCn, MakeIntLeaf(elemSize)));
+                          limit = WrapMul(limit, elemSize);
+                        });
+               }) &&
+               MultiOpt(idx) != 0 && r.Option([&] {
+                 return isPtr == 1 && Do([&] { base = MakeNode(kUn, nullptr, base); });
+               }) &&
+               r.MarkedChoice(
+                   [&] {
+                     return (ilo < 0 || ihi > upper || ilo > ihi || !exact) &&
+                            Do([&] { *addrOut = MakeNode(kRx, MakeIntLeaf(limit), base, idx); });
+                   },
+                   [&] {
+                     return ilo == ihi && Do([&] {
+                              *addrOut = MakeNode(kOf, MakeIntLeaf(WrapMul(elemSize, ilo)), base);
+                            });
+                   },
+                   [&] { return Do([&] { *addrOut = MakeNode(kAd, nullptr, base, idx); }); }) &&
+               Do([&] {
+                 *desigOut = MakeNode(kAx, type, desig, *addrOut);
+                 *memberEnvOut = nullptr;
+                 GetTypeRange(lo, hi, *typeOut);
+               });
+      },
+      [&] {
+        return Tok(".") && r.Arm(4) && Identifier(&member) != 0 &&
+               From(member, memberEnv, desigOut, &level) != 0 && baseOf() &&
+               MemberGet(desig, base, addrOut, memberEnvOut, typeOut, lo, hi, *desigOut) != 0;
+      });
+  return r.Exit(ok, TreeArg(addrOut), TreeArg(desigOut), TreeArg(typeOut), EnvArg(memberEnvOut),
+                IntArg(lo), IntArg(hi));
+}

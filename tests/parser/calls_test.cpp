@@ -1,0 +1,158 @@
+// Calls: the arguments of user methods and every form of the built-in calls. Names are those
+// of the bench's standard scope (tests/support/expr_bench.h).
+#include <gtest/gtest.h>
+
+#include "parser/parser.h"
+#include "tests/parser/expr_cases.h"
+
+namespace {
+
+using exprcases::Case;
+using exprcases::Expect;
+using exprcases::Failing;
+using exprcases::kMax;
+using exprcases::kMin;
+
+class Calls : public ::testing::Test {
+ protected:
+  testsupport::ExprBench bench_;
+};
+
+TEST_F(Calls, Arguments) {
+  const Case cases[] = {
+      {"v0()", "fc{$v0_proc}(-, -, nt{$v0_name}(), nn{0}())", "$void", kMin, kMax},
+      {"f3(1, x, 2 + 3)",
+       "fc{$f3_proc}(-, at{$int}(at{$int}(at{$int}(-, cn{1}(), -), dr($x_at), -), cn{5}(), -), "
+       "nt{$f3_name}(), nn{0}())",
+       "$void", kMin, kMax},
+      // A reference is counted unless it is counted already (null, a call's result).
+      {"fo(o)", "fc{$fo_proc}(-, at{$C}(-, dr($o_at), pt()), nt{$fo_name}(), nn{0}())", "$void",
+       kMin, kMax},
+      {"fo(null)", "fc{$fo_proc}(-, at{$nullType}(-, cn{0}(), -), nt{$fo_name}(), nn{0}())",
+       "$void", kMin, kMax},
+      {"fo(fc())",
+       "fc{$fo_proc}(-, at{$C}(-, fc{$fc_proc}(-, -, nt{$fc_name}(), nn{2}()), -), nt{$fo_name}(), "
+       "nn{0}())",
+       "$void", kMin, kMax},
+      // A fixed array passed for an open array is its address (its FF F0 header makes it an
+      // uncounted reference), not its first word.
+      {"fa(a)", "fc{$fa_proc}(-, at{$int_10}(-, $a_at, pt()), nt{$fa_name}(), nn{0}())", "$void",
+       kMin, kMax},
+      {"fa(oa)", "fc{$fa_proc}(-, at{$int_open}(-, dr($oa_at), pt()), nt{$fa_name}(), nn{0}())",
+       "$void", kMin, kMax},
+  };
+  for (const Case& c : cases) Expect(bench_, c);
+  const Failing failing[] = {
+      {"f1()", "Argument expression expected here"},
+      {"f3(1, 2)", "More arguments expected"},
+      {"f3(1, )", "Argument expression expected here"},
+      {"f1(s)", "Argument type must be compatible with formal parameter"},
+      {"fo(x)", "Argument type must be compatible with formal parameter"},
+      {"f1(1, 2)", "Badly formed argument or missing ')'"},
+  };
+  for (const Failing& c : failing) Expect(bench_, c);
+}
+
+TEST_F(Calls, ConversionsAndLength) {
+  const Case cases[] = {
+      {"ORD('A')", "cn{65}()", "$int", 65, 65},
+      {"ORD(c)", "dr($c_at)", "$int", 0, 255},
+      {"CHR(65)", "cn{65}()", "$char", 65, 65},
+      {"CHR(300)", "cn{300}()", "$char", 300, 300},  // the argument's range, unchanged
+      {"CHR(x)", "dr($x_at)", "$char", kMin, kMax},
+      // LENGTH is the element count, of a fixed array as of an open array or a String.
+      {"LENGTH(a)", "cn{10}()", "$int", 10, 10},
+      {"LENGTH(ba)", "cn{10}()", "$int", 10, 10},
+      {"LENGTH(s)", "dv(dr(of{-2}(un(dr($s_at)))), cn{2}())", "$int", kMin, kMax},
+      {"LENGTH(oa)", "dv(dr(of{-2}(un(dr($oa_at)))), cn{2}())", "$int", kMin, kMax},
+      {"LENGTH(S)", "dv(dr(of{-2}(un($S_entry))), cn{2}())", "$int", kMin, kMax},
+      {"LENGTH(o.g)", "cn{3}()", "$int", 3, 3},
+  };
+  for (const Case& c : cases) Expect(bench_, c);
+  const Failing failing[] = {
+      {"ORD(s)", "Scalar value expected for ORD"},
+      {"ORD", "Function param(s) expected"},
+      {"ORD(1", "Bad parameter or missing parenthesis"},
+      {"ORD(1, 2)", "Bad parameter or missing parenthesis"},
+      {"CHR(s)", "Integer value expected for CHR"},
+      {"LENGTH(5)", "Array or String parameter expected for LENGTH"},
+      {"LENGTH(x)", "Array or String parameter expected for LENGTH"},
+      {"LENGTH(fs())", "Array or String parameter expected for LENGTH"},
+      {"PEEK(x)", "Undefined name PEEK"},  // without import Dangerous
+  };
+  for (const Failing& c : failing) Expect(bench_, c);
+}
+
+TEST_F(Calls, Dangerous) {
+  bench_.Import("Dangerous");
+  const Case cases[] = {
+      {"PEEK(x)", "dr(dr($x_at))", "$int", kMin, kMax},
+      {"POKE(x, y)", "as(-, dr($x_at), dr($y_at), -)", "$void", kMin, kMax},
+      {"mmPEEK(x + 1)", "dr(ad{$int}(dr($x_at), cn{1}()), mt())", "$int", kMin, kMax},
+      {"mmPOKE(x, 'c')", "as(-, dr($x_at), cn{99}(), mt())", "$void", kMin, kMax},
+      {"FORK(x)", "ac(-, dr($x_at), no())", "$int", kMin, kMax},
+      {"COCALL(x)", "ac(-, dr($x_at), -)", "$void", kMin, kMax},
+      {"DEBUG()", "io{0}(-, -, -, -)", "$void", kMin, kMax},
+      {"SysOp0(5)", "io{20}(-, -, -, cn{5}())", "$int", kMin, kMax},
+      {"SysOp1(5, s)", "io{21}(-, dr($s_at), -, cn{5}())", "$int", kMin, kMax},
+      {"SysOp2(5, x, y)", "io{22}(-, dr($x_at), dr($y_at), cn{5}())", "$int", kMin, kMax},
+  };
+  for (const Case& c : cases) Expect(bench_, c);
+  const Failing failing[] = {
+      {"PEEK(s)", "Integer address value expected for PEEK"},
+      {"POKE(s, 1)", "Integer address value expected for POKE"},
+      {"POKE(x, b)", "2-byte value to be poked expected"},
+      {"POKE(x)", "2-byte value to be poked expected"},
+      {"mmPEEK(p)", "Integer address value expected for mmPEEK"},
+      {"mmPOKE(p, 1)", "Integer address value expected for mmPOKE"},
+      {"mmPOKE(x, b)", "2-byte value to be poked expected"},
+      {"FORK(5)", "Integer address value expected for FORK"},
+      {"FORK(x & 255)", "Integer address value expected for FORK"},
+      {"COCALL(s)", "Integer address value expected for COCALL"},
+      {"SysOp0(s)", "Integer parameter value expected for SysOp"},
+      {"SysOp1(1)", "Second parameter expected for SysOp"},
+      {"SysOp2(1, 2)", "Another parameter expected for SysOp2"},
+      {"SysOp0(1, 2)", "Bad parameter or missing parenthesis"},
+      {"SysOp1(1, 2, 3)", "Bad parameter or missing parenthesis"},
+      {"DEBUG(1)", "Bad parameter or missing parenthesis"},
+      {"DEBUG", "Function param(s) expected"},
+  };
+  for (const Failing& c : failing) Expect(bench_, c);
+}
+
+TEST_F(Calls, SemaphoresAndFiles) {
+  Expect(bench_, Failing{"Signal(x)", "Undefined name Signal"});
+  bench_.Import("Semaphores").Import("Files");
+  const Case cases[] = {
+      {"Signal(sem)", "io{10}(-, $sem_at, -, -)", "$void", kMin, kMax},
+      {"Wait(sem)", "io{11}(-, $sem_at, -, -)", "$void", kMin, kMax},
+      {"Open(\"abc\")", "io{14}(-, df(-, $String, $S_entry), -, -)", "$FileId", kMin, kMax},
+      {"Open(s)", "io{14}(-, dr($s_at), -, -)", "$FileId", kMin, kMax},
+      {"Close(fid)", "io{15}(-, dr($fid_at), -, -)", "$void", kMin, kMax},
+      {"Read(fid, a)", "io{16}(-, dr($fid_at), $a_at, -)", "$int", kMin, kMax},
+      {"Read(fid, oa)", "io{16}(-, dr($fid_at), dr($oa_at), -)", "$int", kMin, kMax},
+      {"Write(fid, S)", "io{17}(-, dr($fid_at), $S_entry, -)", "$int", kMin, kMax},
+      {"Write(fid, \"abc\")", "io{17}(-, dr($fid_at), df(-, $String, $S_entry), -)", "$int", kMin,
+       kMax},
+      {"Seek(fid, 3)", "io{18}(-, dr($fid_at), cn{3}(), -)", "$void", kMin, kMax},
+      {"FileInfo(fid)", "io{19}(-, dr($fid_at), -, -)", "$int", kMin, kMax},
+  };
+  for (const Case& c : cases) Expect(bench_, c);
+  const Failing failing[] = {
+      {"Signal(x)", "Semaphore reference expected for Signal or Wait"},
+      {"Wait(fc())", "Semaphore reference expected for Signal or Wait"},
+      {"Open(5)", "File name expected for Open"},
+      {"Open(a)", "File name expected for Open"},
+      {"Close(x)", "FileId expected for Close"},
+      {"Read(x, a)", "FileId expected for Read or Write"},
+      {"Read(fid)", "Data array expected for Read or Write"},
+      {"Read(fid, \"abc\")", "Data array expected for Read or Write"},
+      {"Read(fid, x)", " syntax error"},
+      {"Seek(x, 1)", "FileId expected for Seek"},
+      {"Seek(fid, s)", "Sector number expected for Seek"},
+      {"FileInfo(x)", "FileId expected for FileInfo"},
+  };
+  for (const Failing& c : failing) Expect(bench_, c);
+}
+
+}  // namespace
