@@ -48,6 +48,9 @@ struct Type {
   Base base = Base::Int;
   int count = 0;  // elements of a fixed array
   int cls = -1;   // the class of an object reference
+  // An array type written in a local declaration is a type of its own, not equal to the
+  // same writing elsewhere: such arrays compare only with null and their own kind.
+  bool anonymous = false;
 };
 
 Type Scalar(Base b) { return Type{Shape::Scalar, b, 0, -1}; }
@@ -55,8 +58,9 @@ Type Scalar(Base b) { return Type{Shape::Scalar, b, 0, -1}; }
 bool SameType(const Type& a, const Type& b) {
   if (a.shape != b.shape) return false;
   switch (a.shape) {
-    case Shape::Scalar: case Shape::Open: return a.base == b.base;
-    case Shape::Fixed: return a.base == b.base && a.count == b.count;
+    case Shape::Scalar: return a.base == b.base;
+    case Shape::Open: return a.base == b.base && a.anonymous == b.anonymous;
+    case Shape::Fixed: return a.base == b.base && a.count == b.count && a.anonymous == b.anonymous;
     case Shape::String: return true;
     case Shape::Object: return a.cls == b.cls;
   }
@@ -410,7 +414,7 @@ class Generator {
       case 7: case 8: return "(" + BoolExpr(depth - 1) + (Chance(50) ? " && " : " || ") + BoolExpr(depth - 1) + ")";
       case 9: s = CallOf(Scalar(Base::Bool), depth); break;
       case 10: return "(" + BoolExpr(depth - 1) + (Chance(50) ? " == " : " != ") + BoolExpr(depth - 1) + ")";
-      case 11: s = NullTest(depth); break;
+      case 11: s = NullTest(); break;
       default: s = Read(Base::Bool, depth); break;
     }
     return s.empty() ? (Chance(50) ? "true" : "false") : s;
@@ -420,7 +424,7 @@ class Generator {
     return !e.empty() && e.front() == '(' ? e : "(" + e + ")";
   }
 
-  std::string NullTest(int depth) {
+  std::string NullTest() {
     std::vector<const Var*> v;
     for (const Var* x : Visible()) {
       Shape s = x->type.shape;
@@ -428,7 +432,15 @@ class Generator {
     }
     if (v.empty()) return "";
     const Var* x = v[Pick(static_cast<uint32_t>(v.size()))];
-    std::string other = Chance(60) ? "null" : RefExpr(x->type, depth - 1);
+    // Only null and values of the very same type compare: a new array is of a type of its own.
+    std::string other = "null";
+    if (Chance(40)) {
+      std::vector<const Var*> same;
+      for (const Var* y : v) {
+        if (SameType(y->type, x->type)) same.push_back(y);
+      }
+      other = same[Pick(static_cast<uint32_t>(same.size()))]->name;
+    }
     return "(" + x->name + (Chance(50) ? " == " : " != ") + other + ")";
   }
 
@@ -615,17 +627,17 @@ class Generator {
     bool onChar = Chance(30);
     Line("switch " + Parenthesised(onChar ? CharExpr(opt_.expressionDepth) : IntExpr(opt_.expressionDepth)));
     Line("{");
-    uint32_t groups = Pick(5);
+    uint32_t groups = 1 + Pick(4);  // a switch without a case group has no code to make
     std::vector<int> used;
     bool haveDefault = false;
     switches_++;
     for (uint32_t g = 0; g <= groups; g++) {
       std::string label;
       if (g == groups) {
-        if (haveDefault || Chance(40)) break;
+        if (haveDefault || Chance(60)) break;
         label = "default:";
         haveDefault = true;
-      } else if (!haveDefault && Chance(10)) {
+      } else if (!haveDefault && !used.empty() && Chance(10)) {  // a case label comes first
         label = "default:";
         haveDefault = true;
       } else {
@@ -705,6 +717,7 @@ class Generator {
       return;
     }
     Type t = VariableType(true);
+    t.anonymous = local && (t.shape == Shape::Fixed || t.shape == Shape::Open);
     std::string line = TypeName(t);
     int n = 1 + static_cast<int>(Pick(3));
     std::vector<Var> declared;
@@ -728,7 +741,8 @@ class Generator {
     k.name = "C" + std::to_string(classes_.size());
     Line("class " + k.name + " {");
     indent_++;
-    uint32_t n = Pick(6);
+    // At least one field: an object of no size cannot be stored in place.
+    uint32_t n = 1 + Pick(5);
     for (uint32_t i = 0; i < n; i++) {
       Type t = Chance(80) ? Scalar(AnyBase()) : Type{Shape::Fixed, AnyBase(), 1 + static_cast<int>(Pick(5)), -1};
       std::string name = "m" + std::to_string(i);
