@@ -126,8 +126,13 @@ TEST(RepeatedRuns, EachRunInOneProcessIsAsTheFirstOfANewProcess) {
   std::vector<Case> cases = Cases();
   std::vector<Outcome> fresh;
   for (const Case& c : cases) fresh.push_back(Fresh(c));
-  // A source that cannot be opened must be among the cases, or the comparison shows less.
+  // Compiles that succeed, fail with a message and cannot open their source must all be
+  // among the cases, or the comparison shows little.
+  EXPECT_EQ(fresh[0].status, ExitSuccess);
+  EXPECT_EQ(fresh[1].status, ExitFailed);
+  EXPECT_EQ(fresh[2].status, ExitFailed);
   EXPECT_EQ(fresh[4].status, ExitCantOpen);
+  EXPECT_EQ(fresh[6].status, ExitSuccess);
 
   testsupport::ScratchRun scratch;
   fs::path dir = fs::current_path();
