@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "parser/exactness.h"
 #include "parser/parser.h"
 #include "runtime/driver.h"
 #include "runtime/fatal.h"
@@ -42,6 +43,7 @@ int CompileRun(const char* sourceName) {
       } else {
         FileNameBuffer[0] = '\0';
       }
+      ForgetNotedFacts();
       if (InitRuntime() != 0) {
         InitScanner();
         int ok = YRNang();
@@ -85,6 +87,7 @@ int CompileRunOnLargeStack(const char* sourceName) {
 }
 
 void ReleaseRunMemory() {
+  ForgetNotedFacts();
   ReleaseNodeStorage();
   AllocImage(0);
 }

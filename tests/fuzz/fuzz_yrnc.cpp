@@ -131,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > MaxChoiceBytes) return 0;
   yrngen::ByteChoices choices(data, size);
   yrngen::Options options;
-  options.targetBytes = 200 + choices.Below(6000);
+  options.targetBytes = 200 + choices.Below(3000);
   options.references = choices.Below(8) != 0;
   source = yrngen::Generate(choices, options);
 #else

@@ -85,7 +85,10 @@ Outcome InProcess(const fs::path& dir, const Case& c) {
   Prepare(dir, c);
   ConsoleCapture console;
   int status = CompileRunOnLargeStack(c.name.c_str());
-  return Collect(dir, c, status, console.Take());
+  Outcome o = Collect(dir, c, status, console.Take());
+  // As the fuzz target does: the next run's nodes then take the addresses of this run's.
+  ReleaseRunMemory();
+  return o;
 }
 
 std::string Generated(uint64_t seed, size_t bytes) {
