@@ -87,9 +87,10 @@ Node* Reference(const Argument& a) {
 // wherever a char is read back (a variable, an element, a table item), for instance to drop
 // the bounds check of t[ORD(c)] on a 256-element array. So CHR of a value that may lie
 // outside 0..255 keeps its low 8 bits: a constant folds to them, any other value is masked
-// with 255 at run time. A value within 0..255 is taken as it is, with its range.
+// with 255 at run time. A value within 0..255 on the machine (its range says so and it is
+// exact) is taken as it is, with its range.
 void CharCode(const Argument& a, Node* intType, Node** tree, int32_t* lo, int32_t* hi) {
-  if (a.lo >= 0 && a.hi <= 255) {
+  if (a.lo >= 0 && a.hi <= 255 && IsExact(a.tree)) {
     *tree = a.tree;
     *lo = a.lo;
     *hi = a.hi;

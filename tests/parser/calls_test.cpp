@@ -64,6 +64,8 @@ TEST_F(Calls, ConversionsAndLength) {
       {"CHR(-1)", "cn{255}()", "$char", 255, 255},
       {"CHR(x)", "an{$int}(dr($x_at), cn{255}())", "$char", 0, 255},
       {"CHR(x & 511)", "an{$int}(an{$int}(dr($x_at), cn{511}()), cn{255}())", "$char", 0, 255},
+      // 0..255 in 32 bits, but not on the 16-bit machine.
+      {"CHR(x >>> 24)", "an{$int}(sh{$int}(dr($x_at), ng(cn{24}())), cn{255}())", "$char", 0, 255},
       // LENGTH is the element count, of a fixed array as of an open array or a String.
       {"LENGTH(a)", "cn{10}()", "$int", 10, 10},
       {"LENGTH(ba)", "cn{10}()", "$int", 10, 10},
