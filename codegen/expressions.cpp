@@ -108,27 +108,14 @@ bool Allocate(int32_t n, int32_t at, int32_t* next) {
          PutBytes({OpSysOp, OpDrop}, at, next);
 }
 
-// The header words of the fixed-size arrays among a new object's fields. The declaration
-// pass leaves the four bytes before each such field for the marker FF F0 and the array's
-// byte size, which make the array a valid uncounted reference wherever it is passed as an
-// open array. Each word is stored through the new reference on top, which stays:
-// 04, the value, 06, the word's offset, 1C, 0D.
+// The header words of the fixed-size arrays among a new object's fields: the marker FF F0
+// and the array's byte size in the four bytes before each, which make the array a valid
+// uncounted reference wherever it is passed as an open array. Each word is stored through
+// the new reference on top, which stays: 04, the value, 06, the word's offset, 1C, 0D.
 bool ArrayHeaders(Node* classType, int32_t at, int32_t* next) {
-  EnvCell* head = AsEnv(Child(Child(Child(classType, 3), 1), 5));
-  for (EnvCell* cell = head; cell != nullptr && cell->level == head->level;
-       cell = AsEnv(cell->next)) {
-    Node* field = cell->value;
-    int32_t upper = 0;
-    int32_t elemSize = 0;
-    int32_t size = 0;
-    if (cell->key <= 0 || !Is(field, FunctorCode("vr")) || !Is(Child(field, 4), Of) ||
-        ArrayBounds(&upper, &elemSize, Child(field, 2)) == 0 || upper < 0 ||
-        TypeSize(&size, Child(field, 2)) == 0) {
-      continue;
-    }
-    const int32_t offset = Value(Child(field, 4));
-    const int32_t words[2][2] = {{offset + ObjectHeaderOffset, ConstantMarker - 0x10000},
-                                 {offset + ObjectSizeOffset, size}};
+  for (const ArrayField& field : ArrayFields(Child(Child(classType, 3), 1))) {
+    const int32_t words[2][2] = {{field.offset + ObjectHeaderOffset, ConstantMarker - 0x10000},
+                                 {field.offset + ObjectSizeOffset, field.size}};
     for (const auto& [where, value] : words) {
       if (PutBy(OpDup, at, &at) == 0 || PutConstant(value, at, &at) == 0 ||
           PutBy(OpSwap, at, &at) == 0 || PutConstant(where, at, &at) == 0 ||

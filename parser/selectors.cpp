@@ -43,10 +43,14 @@ int SelectorErr(int32_t err) { return ReportMessage(kSelectorMessages, err); }
 //     | ilo = ihi: addrOut := of{S * ilo}(B) | addrOut := ad(B, idx) )
 //     desigOut := ax{type}(desig, addrOut) memberEnvOut := - GetTypeRange(lo, hi; typeOut)
 //   | "." !4 Identifier(m) From(m, memberEnv; desigOut)
-//     ( desig is df  B := addr | B := dr(addr) )
+//     ( desig is df  B := addr | B := dr(addr) [ IsPointer(type; size, isPtr) isPtr = 1
+//     B := un(B) ] )
 //     MemberGet(desig, B; addrOut, memberEnvOut, typeOut, lo, hi; desigOut)
 // An index must be scalar. Its range drops the bounds check only when the index is exact
-// (exactness.h); a range with lo above hi keeps it too.
+// (exactness.h); a range with lo above hi keeps it too. A member reached through a reference
+// is null-checked like an element: a null base would address the image's first bytes. A
+// final object stored in place (its type is the class itself) and a device are no reference
+// and take no check.
 int Selector(Node* env, Node* memberEnv, Node* desig, Node* type, Node* addr, Node** addrOut,
              Node** desigOut, Node** typeOut, Node** memberEnvOut, int32_t* lo, int32_t* hi) {
   Rule r("Selector", SelectorErr, EnvArg(env), EnvArg(memberEnv), TreeArg(desig), TreeArg(type),
@@ -111,6 +115,10 @@ int Selector(Node* env, Node* memberEnv, Node* desig, Node* type, Node* addr, No
       [&] {
         return Tok(".") && r.Arm(4) && Identifier(&member) != 0 &&
                From(member, memberEnv, desigOut, &level) != 0 && baseOf() &&
+               r.Option([&] {
+                 return !IsNode(desig, kDf) && IsPointer(type, &size, &isPtr) != 0 &&
+                        isPtr == 1 && Do([&] { base = MakeNode(kUn, nullptr, base); });
+               }) &&
                MemberGet(desig, base, addrOut, memberEnvOut, typeOut, lo, hi, *desigOut) != 0;
       });
   return r.Exit(ok, TreeArg(addrOut), TreeArg(desigOut), TreeArg(typeOut), EnvArg(memberEnvOut),

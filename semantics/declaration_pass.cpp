@@ -72,7 +72,8 @@ Node* Owned(Node* owner) { return Make(F("up"), owner); }
 //   the same on chain
 //   vr{V}(older, T, cn{b}(), d4): a fixed-size array, laid out in modes -1 and 1
 //   vr{V}(older, T, -, d4): modes 1 and 2 NextVarInfo, Decorate(offset, d4),
-//   vr{V}(chain, T, up{owner}(), d4)
+//   vr{V}(chain, T, up{owner}(), d4); for an object stored in place (T is its class node)
+//   the chain first stores the header words of each of its fixed-size array fields
 //   vr{V}(older, ...): modes 1 and 2 the same on chain
 //   fn{F}(older, ...): mode -2 the same on chain | cl{C}(older, ...): mode 0 the same on chain
 //   none: code
@@ -199,6 +200,24 @@ int CopyOver(Node* env, int32_t mode, Node* code, Node** codeOut, Node** lineNod
         });
   };
 
+  // The header words of the fixed-size array fields of an object stored in place at offset
+  // (a final object, whose type T is its class node), stored on chain as a fixed-size
+  // array's are below the newest one: -16, then the byte size, in the four bytes before the
+  // field's data. An object made by new gets them from the allocation's code; these
+  // objects are made by the scope's storage alone.
+  auto inPlaceHeaders = [&](Node* type, int32_t offset) {
+    Node* headed = chain;
+    for (const ArrayField& field : ArrayFields(type)) {
+      auto store = [&](Node* before, int32_t at, int32_t value) {
+        Node* place = Make(F("of"), MakeIntLeaf(WrapAdd(offset, at)), {nullptr});
+        return Make(F("as"), intType, {before, place, Make(F("cn"), MakeIntLeaf(value)), nullptr});
+      };
+      Node* marked = store(headed, WrapSub(field.offset, 4), kArrayMark);
+      headed = store(marked, WrapSub(field.offset, 2), field.size);
+    }
+    return headed;
+  };
+
   int32_t offset = 0;
   const bool storageMode = mode == kStorage || mode == kBelowArray;
   const bool ok = r.Choice(
@@ -230,7 +249,10 @@ int CopyOver(Node* env, int32_t mode, Node* code, Node** codeOut, Node** lineNod
                r.Choice(
                    [&] {
                      return storageMode && request(At(decls, 2), &offset) && Decorate(offset, At(decls, 4)) &&
-                            emit(Make(F("vr"), At(decls, 8), {chain, At(decls, 2), Owned(owner), At(decls, 4)}));
+                            (!Is(decls, 2, F("cl")) || From(KeyInt, env, &intType, &level)) &&
+                            emit(Make(F("vr"), At(decls, 8),
+                                      {inPlaceHeaders(At(decls, 2), offset), At(decls, 2), Owned(owner),
+                                       At(decls, 4)}));
                    },
                    [&] { return !storageMode && nothing(); });
       },

@@ -1,7 +1,9 @@
 // Array bounds and the types, member scopes and value ranges of declared items.
 #include <cstdint>
+#include <vector>
 
 #include "rules/frame.h"
+#include "runtime/tree.h"
 #include "semantics/semantics.h"
 #include "semantics/shapes.h"
 
@@ -92,4 +94,21 @@ int GetItsType(Node** scope, Node** type, int32_t* lo, int32_t* hi, Node* item) 
       [&] { return Is(item, F("st")) && Unbounded(&u, &v) && fixed(item, u, v); },
       [&] { return Is(item, F("no")) && Unbounded(&u, &v) && fixed(item, u, v); });
   return r.Exit(ok, EnvArg(scope), TreeArg(type), IntArg(lo), IntArg(hi));
+}
+
+// The fields are the class's own members, the cells at its member list's level; a field of
+// a user class is placed at an offset of its own, of{offset}(-).
+std::vector<ArrayField> ArrayFields(Node* classNode) {
+  std::vector<ArrayField> fields;
+  EnvCell* head = Is(classNode, F("cl")) ? AsEnv(At(classNode, 5)) : nullptr;
+  for (EnvCell* cell = head; cell != nullptr && cell->level == head->level;
+       cell = AsEnv(cell->next)) {
+    Node* field = cell->value;
+    int32_t upper = 0, elemSize = 0, size = 0;
+    if (cell->key > 0 && Is(field, F("vr")) && Is(field, 4, F("of")) &&
+        ArrayBounds(&upper, &elemSize, At(field, 2)) && upper >= 0 && TypeSize(&size, At(field, 2))) {
+      fields.push_back({Val(At(field, 4)), size});
+    }
+  }
+  return fields;
 }

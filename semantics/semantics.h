@@ -6,6 +6,7 @@
 // (null is the empty tree); ints, string numbers and flags are int32_t.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 struct Node;
 
@@ -122,6 +123,17 @@ int MemberGet(Node* desig, Node* base, Node** loc, Node** memberEnv, Node** type
 
 // ---- Declaration pass ----
 int CopyOver(Node* env, int32_t mode, Node* code, Node** codeOut, Node** lineNode, Node* decls);
+
+// A fixed-size array among a class's fields: the offset of its first data byte in the
+// object and its byte size. The declaration pass lays every fixed-size array out after its
+// two header words, so the marker FF F0 belongs 4 bytes and the size 2 bytes before it.
+struct ArrayField {
+  int32_t offset;
+  int32_t size;
+};
+// The fixed-size array fields of a class node cl{C}(.., .., .., .., members, sz), newest
+// first; none for anything else.
+std::vector<ArrayField> ArrayFields(Node* classNode);
 
 // ---- Break contexts ----
 int Breakable(Node* stmt, int32_t delta, int32_t* flag, Node* ctx);

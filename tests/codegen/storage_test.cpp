@@ -135,6 +135,32 @@ TEST_F(GenVarAccTest, ComputedBasesAreGeneratedDirectly) {
   }
 }
 
+// A member reached through a reference: the reference is checked for null (04 11 C0 02 21
+// 09, a procedure's first check) before the field's offset is added. MultiOpt cannot fold
+// past the check, so the place is generated as it stands, in every mode.
+TEST_F(GenVarAccTest, MembersThroughACheckedReference) {
+  struct Case {
+    const char* place;
+    int32_t mode;
+    const char* bytes;
+  };
+  const std::vector<Case> cases = {
+      {"ki(of{4}(un(dr(of{6}()))))", -1, "40 03 04 11 C0 02 21 09 24 1C 0D"},
+      {"ki(dr(of{4}(un(dr(of{6}())))))", 0, "40 03 04 11 C0 02 21 09 24 1C 0C"},
+      // a byte field at 3: fetched as the word at 2, stored with 20 07
+      {"ki(dr{1}(of{3}(un(dr(of{6}())))))", 0, "40 03 04 11 C0 02 21 09 22 1C 0C 01 00 FF 19"},
+      {"bt(ki(of{3}(un(dr(of{6}())))))", -1, "40 03 04 11 C0 02 21 09 23 1C 20 07"},
+      // a global reference, and an element of an array field
+      {"ki(of{2}(un(dr(of{4}(gl())))))", 1, "40 00 24 1C 0C 04 11 C0 02 21 09 22 1C 0C"},
+      {"of{2}(ki(of{4}(un(dr(of{6}())))))", -1, "40 03 04 11 C0 02 21 09 24 1C 22 1C 0D"},
+  };
+  for (const Case& c : cases) {
+    AllocImage(ImageCells);  // no check of an earlier case to jump to
+    EXPECT_EQ(Access(ParseTree(c.place), c.mode), c.bytes) << c.place << " mode " << c.mode
+                                                           << "\n" << testsupport::DisassembleCells(100, end_);
+  }
+}
+
 // Frame words far out and byte variables, run on the machine.
 TEST_F(GenVarAccTest, RunsOnTheMachine) {
   struct Case {

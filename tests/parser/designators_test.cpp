@@ -199,12 +199,18 @@ TEST_F(Designators, IndexSelectors) {
 TEST_F(Designators, MemberSelectors) {
   const testsupport::BenchResult f = Designator("o.f");
   EXPECT_EQ(f.tree, "$C_f");
-  EXPECT_EQ(f.secondTree, "ki(of{0}(dr($o_at)))");
+  // A member reached through a reference checks the reference for null: un(...).
+  EXPECT_EQ(f.secondTree, "ki(of{0}(un(dr($o_at))))");
   EXPECT_EQ(f.type, "$int");
   const testsupport::BenchResult chain = Designator("o.next.g[1]");
-  EXPECT_EQ(chain.tree, "ax{$int_3}($C_g, of{2}(ki(of{4}(dr(ki(of{2}(dr($o_at))))))))");
+  EXPECT_EQ(chain.tree,
+            "ax{$int_3}($C_g, of{2}(ki(of{4}(un(dr(ki(of{2}(un(dr($o_at))))))))))");
   EXPECT_EQ(chain.type, "$int");
-  Expect(bench_, Case{"o.next.f", "ki(dr(of{0}(dr(ki(of{2}(dr($o_at)))))))", "$int", kMin, kMax});
+  Expect(bench_, Case{"o.next.f", "ki(dr(of{0}(un(dr(ki(of{2}(un(dr($o_at)))))))))", "$int",
+                      kMin, kMax});
+  // An object stored in place: its type is the class itself, no reference, so no check.
+  bench_.Declare([](testsupport::BenchScope& s) { s.Variable("inplace", s.Named("C_class")); });
+  Expect(bench_, Case{"inplace.f", "ki(dr(of{0}(dr($inplace_at))))", "$int", kMin, kMax});
   const Failing failing[] = {
       {"o.zz", "Member name expected after '.'"},
       {"o.5", "Member name expected after '.'"},

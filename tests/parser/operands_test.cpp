@@ -82,10 +82,10 @@ TEST_F(Operands, ValueOfAName) {
       {"S", "$S_entry", "$String", kMin, kMax},
       {"oa", "dr($oa_at)", "$int_open", kMin, kMax},
       {"ba[1]", "dr{1}(of{1}($ba_at))", "$byte", 0, 255},
-      {"o.f", "ki(dr(of{0}(dr($o_at))))", "$int", kMin, kMax},
+      {"o.f", "ki(dr(of{0}(un(dr($o_at)))))", "$int", kMin, kMax},
       // A fixed array read as a value is its address, not its first word.
       {"a", "$a_at", "$int_10", kMin, kMax},
-      {"o.g", "ki(of{4}(dr($o_at)))", "$int_3", kMin, kMax},
+      {"o.g", "ki(of{4}(un(dr($o_at))))", "$int_3", kMin, kMax},
       {"f0()", "fc{$f0_proc}(-, -, nt{$f0_name}(), nn{2}())", "$int", kMin, kMax},
   };
   for (const Case& c : cases) Expect(bench_, c);

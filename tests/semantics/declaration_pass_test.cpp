@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "runtime/strings.h"
 #include "runtime/symlist.h"
@@ -154,6 +155,47 @@ TEST_F(DeclarationPass, EachModeOnItsOwn) {
       EXPECT_EQ(line, AsTree(out)->slot[1]);
     }
     EXPECT_EQ(Counter(), c.counter);
+  }
+}
+
+TEST_F(DeclarationPass, ObjectStoredInPlaceGetsItsArrayHeaders) {
+  // class C { int n; int[3] a; int[2] b; }: laid out as the pass lays out a class, each
+  // array after its two header words: a at 4, b at 14, n at 10.
+  Node* members = nullptr;
+  ASSERT_EQ(open(nullptr, &members), 1);
+  const std::pair<const char*, const char*> fields[] = {
+      {"n", "vr{\"n\"}(-, $int, -, of{10}(-))"},
+      {"a", "vr{\"a\"}(-, $int3, -, of{4}(-))"},
+      {"b", "vr{\"b\"}(-, $int2, -, of{14}(-))"},
+  };
+  for (const auto& [name, field] : fields) {
+    ASSERT_EQ(into(InternText(name, WordKind), members, P(field), &members), 1);
+  }
+  names_["members"] = members;
+  names_["C"] = P("cl{\"C\"}(-, ty(), -, -, $members, sz{18}())");
+  names_["Plain"] = P("cl{\"P\"}(-, ty(), -, -, -, sz{4}())");
+  // A final object in a frame (in()) or at top level (bg()), at 6: the words before each
+  // array, at 6 + 14 - 4 and 6 + 4 - 4, are stored after the zero block; a class without
+  // arrays stores nothing.
+  struct Case {
+    const char* decls;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"vr{\"c\"}(-, $C, -, of(in()))",
+       "nn(vr{\"c\"}(as{$int}(as{$int}(as{$int}(as{$int}(zz{9}(-), of{16}(-), cn{-16}(), -), "
+       "of{18}(-), cn{4}(), -), of{6}(-), cn{-16}(), -), of{8}(-), cn{6}(), -), $C, up{$owner}(), "
+       "of{6}(in())))"},
+      {"vr{\"c\"}(-, $C, -, of(bg()))",
+       "nn(vr{\"c\"}(as{$int}(as{$int}(as{$int}(as{$int}(zz{9}(-), of{16}(-), cn{-16}(), -), "
+       "of{18}(-), cn{4}(), -), of{6}(-), cn{-16}(), -), of{8}(-), cn{6}(), -), $C, up{$owner}(), "
+       "of{6}(bg())))"},
+      {"vr{\"p\"}(-, $Plain, -, of(in()))",
+       "nn(vr{\"p\"}(zz{2}(-), $Plain, up{$owner}(), of{6}(in())))"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.decls);
+    EXPECT_EQ(Pass(Scope(6), "-", P(c.decls)), c.out);
   }
 }
 
