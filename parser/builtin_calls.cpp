@@ -15,6 +15,7 @@ constexpr int32_t kAc = FunctorCode("ac");
 constexpr int32_t kAn = FunctorCode("an");
 constexpr int32_t kAr = FunctorCode("ar");
 constexpr int32_t kAs = FunctorCode("as");
+constexpr int32_t kAx = FunctorCode("ax");
 constexpr int32_t kCn = FunctorCode("cn");
 constexpr int32_t kDf = FunctorCode("df");
 constexpr int32_t kDr = FunctorCode("dr");
@@ -117,7 +118,10 @@ void CharCode(const Argument& a, Node* intType, Node** tree, int32_t* lo, int32_
 // LENGTH of a fixed array is its element count, like LENGTH of an open array or a String at
 // run time. CHR keeps the low 8 bits of a value outside 0..255. DEBUG has the full range.
 // The designator arguments (LENGTH's array, the semaphore, the data array of Read and Write)
-// must be stored somewhere: a call is refused there. The reference of a named constant of an open-array type is its place itself.
+// must be stored somewhere: a call is refused there. The reference of a named constant of an
+// open-array type is its place itself. The data array is passed as a reference, whose size
+// the system call reads from its header: an element that is itself a fixed array has no
+// header and is refused.
 int MagiCall(Node* q, Node* env, Node* code, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
   Rule r("MagiCall", MagiCallErr, TreeArg(q), EnvArg(env), TreeArg(code));
   int32_t level = 0;
@@ -258,7 +262,10 @@ int MagiCall(Node* q, Node* env, Node* code, Node** tree, Node** type, int32_t* 
                                 ArrayBounds(&upper, &elemSize, v.type) != 0 &&
                                 r.MarkedChoice(
                                     [&] { return upper < 0 && Do([&] { data = Reference(v); }); },
-                                    [&] { return Do([&] { data = v.place; }); });
+                                    [&] {
+                                      return r.Arm(17) && !IsNode(v.tree, kAx) &&
+                                             Do([&] { data = v.place; });
+                                    });
                        },
                        [&] {
                          return m == MagicWrite && ReadExpression(env, &v) &&

@@ -159,6 +159,13 @@ TEST_F(Calls, SemaphoresAndFiles) {
       {"FileInfo(x)", "FileId expected for FileInfo"},
   };
   for (const Failing& c : failing) Expect(bench_, c);
+  // An element of an array of arrays has no header that would give the call its size.
+  bench_.Declare([](testsupport::BenchScope& s) {
+    s.Variable("m", s.FixedArray("int_3_4", s.Named("int_3"), 4));
+  });
+  Expect(bench_, Failing{"Read(fid, m[1])", "Data array expected for Read or Write"});
+  Expect(bench_, Failing{"Write(fid, m[1])", "Data array expected for Read or Write"});
+  Expect(bench_, Case{"Read(fid, m)", "io{16}(-, dr($fid_at), $m_at, -)", "$int", kMin, kMax});
 }
 
 }  // namespace
