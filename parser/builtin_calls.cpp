@@ -12,8 +12,10 @@
 namespace {
 
 constexpr int32_t kAc = FunctorCode("ac");
+constexpr int32_t kAn = FunctorCode("an");
 constexpr int32_t kAr = FunctorCode("ar");
 constexpr int32_t kAs = FunctorCode("as");
+constexpr int32_t kAx = FunctorCode("ax");
 constexpr int32_t kCn = FunctorCode("cn");
 constexpr int32_t kDf = FunctorCode("df");
 constexpr int32_t kDr = FunctorCode("dr");
@@ -82,6 +84,29 @@ Node* Reference(const Argument& a) {
   return MakeNode(kDr, nullptr, a.place);
 }
 
+// CHR's value: a char holds a code 0..255, the range of its type, which the rules trust
+// wherever a char is read back (a variable, an element, a table item), for instance to drop
+// the bounds check of t[ORD(c)] on a 256-element array. So CHR of a value that may lie
+// outside 0..255 keeps its low 8 bits: a constant folds to them, any other value is masked
+// with 255 at run time. A value within 0..255 on the machine (its range says so and it is
+// exact) is taken as it is, with its range.
+void CharCode(const Argument& a, Node* intType, Node** tree, int32_t* lo, int32_t* hi) {
+  if (a.lo >= 0 && a.hi <= 255 && IsExact(a.tree)) {
+    *tree = a.tree;
+    *lo = a.lo;
+    *hi = a.hi;
+  } else if (a.lo == a.hi && IsNode(a.tree, kCn)) {
+    *lo = *hi = static_cast<int32_t>(static_cast<uint32_t>(a.lo) & 255u);
+    *tree = MakeNode(kCn, MakeIntLeaf(*lo));
+  } else {
+    Node* mask = MakeNode(kCn, MakeIntLeaf(255));
+    *tree = MakeNode(kAn, intType, a.tree, mask);
+    *lo = 0;
+    *hi = 255;
+    NoteFacts(*tree, OperatorFacts(FactsOf(a.tree), FactsOf(mask), *lo, *hi));
+  }
+}
+
 }  // namespace
 
 // MagiCall(in q, env, code; out tree, type, lo, hi) =
@@ -91,9 +116,12 @@ Node* Reference(const Argument& a) {
 //     Wait, Open, Close, Read and Write, Seek, FileInfo, SysOp0..2, DEBUG )
 //   !24 ")"
 // LENGTH of a fixed array is its element count, like LENGTH of an open array or a String at
-// run time. DEBUG has the full range. The designator arguments (LENGTH's array, the
-// semaphore, the data array of Read and Write) must be stored somewhere: a call is refused
-// there. The reference of a named constant of an open-array type is its place itself.
+// run time. CHR keeps the low 8 bits of a value outside 0..255. DEBUG has the full range.
+// The designator arguments (LENGTH's array, the semaphore, the data array of Read and Write)
+// must be stored somewhere: a call is refused there. The reference of a named constant of an
+// open-array type is its place itself. The data array is passed as a reference, whose size
+// the system call reads from its header: an element that is itself a fixed array has no
+// header and is refused.
 int MagiCall(Node* q, Node* env, Node* code, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
   Rule r("MagiCall", MagiCallErr, TreeArg(q), EnvArg(env), TreeArg(code));
   int32_t level = 0;
@@ -164,9 +192,9 @@ int MagiCall(Node* q, Node* env, Node* code, Node** tree, Node** type, int32_t* 
           },
           [&] {  // CHR
             return m == MagicCHR && r.Arm(4) && ReadExpression(env, &a) && intCompatible(a) &&
-                   visible(KeyChar, &charType) && result(a.tree, charType) && Do([&] {
-                     *lo = a.lo;
-                     *hi = a.hi;
+                   visible(KeyChar, &charType) && Do([&] {
+                     CharCode(a, intType, tree, lo, hi);
+                     *type = charType;
                    });
           },
           [&] {  // PEEK
@@ -234,7 +262,10 @@ int MagiCall(Node* q, Node* env, Node* code, Node** tree, Node** type, int32_t* 
                                 ArrayBounds(&upper, &elemSize, v.type) != 0 &&
                                 r.MarkedChoice(
                                     [&] { return upper < 0 && Do([&] { data = Reference(v); }); },
-                                    [&] { return Do([&] { data = v.place; }); });
+                                    [&] {
+                                      return r.Arm(17) && !IsNode(v.tree, kAx) &&
+                                             Do([&] { data = v.place; });
+                                    });
                        },
                        [&] {
                          return m == MagicWrite && ReadExpression(env, &v) &&

@@ -46,6 +46,19 @@ int KeyWdStmtErr(int32_t err) { return ReportMessage(kKeyWdStmtMessages, err); }
 // A condition whose range is the single value 1: the loop has no test.
 bool ConstantTrue(int32_t lo, int32_t hi) { return lo == 1 && hi == 1; }
 
+// Whether the place of a fixed array read as a value is a constant table (tk) or lies in the
+// global area (gl, bg), reached through offsets and member markers alone: storage that
+// outlives every call and carries the header of a reference. The frame (an empty base,
+// in()) and objects (reached through a fetched reference, dr) are released when the function
+// returns; a device array (an absolute address, cn) has no header.
+bool StaticStorage(Node* place) {
+  while (IsNode(place, FunctorCode("of")) || IsNode(place, FunctorCode("ki"))) {
+    place = Slot(place, 1);
+  }
+  return IsNode(place, FunctorCode("tk")) || IsNode(place, FunctorCode("gl")) ||
+         IsNode(place, FunctorCode("bg"));
+}
+
 // The end of a while or do loop is reachable when its start is, unless the loop can only be
 // left through a break (its condition is the constant true) and no break left it. A continue
 // in a do loop reaches the condition test, so the body's own end does not decide.
@@ -75,12 +88,15 @@ int32_t LoopEndReachable(int32_t reachable, int32_t lo, int32_t hi, int32_t brok
 //   | "return" From(-3, env; F) F = fn(.., xf{n}(result, ..), ..)
 //       ( ";" !12 result == void value:=- mark:=-
 //       | !13 Expression(env; value, vt, lo, hi) !14 Assignable(env, result, vt) IsPointer(vt; s,
-//       isRef)
+//       isRef) ( vt is no fixed array | value lies in static storage )
 //         ( isRef and lo + hi != 0 mark:=pt() | mark:=- ) !15 ";" )
 //       stmt:=rt{F}(code, value, of{-2n}(-), mark) reachOut:=0
 //   | Blocks(-, env, reach, code; stmt, reachOut, blockEnv)
 //   | ";" reachOut:=reach stmt:=code
 //
+// A fixed array read as a value is the address of its storage: one in the frame or in an
+// object is not returned, since the frame is gone and the object may be released once the
+// function returns; a constant table or a global array is.
 // While and do loops: the end is reachable when the start is, unless the condition is the
 // constant true and no break leaves the loop. The while loop on the constant true is
 // wh(code, body), without a test.
@@ -234,6 +250,7 @@ int KeyWdStmt(Node* env, int32_t reachable, Node* code, Node** stmt, int32_t* en
                      return r.Arm(13) && Expression(env, &value, &valueType, &lo, &hi) &&
                             r.Arm(14) && Assignable(env, resultType, valueType) &&
                             IsPointer(valueType, &size, &isRef) &&
+                            (!IsFixedArray(valueType) || StaticStorage(value)) &&
                             r.MarkedChoice(
                                 [&] {
                                   return isRef == 1 && WrapAdd(lo, hi) != 0 &&

@@ -5,6 +5,7 @@
 
 #include "runtime/functors.h"
 #include "runtime/tree.h"
+#include "semantics/semantics.h"
 
 // A node made (and traced) by Build: functor, slot 0 and 0 to 8 children, arity their count.
 template <class... Children>
@@ -26,4 +27,13 @@ inline Node* Slot(Node* t, int i) {
 inline bool IsNode(Node* t, int32_t functor) {
   Node* reached = nullptr;
   return treepart(t, 9, functor, &reached) != 0;
+}
+
+// A fixed array (an array type whose upper index bound is 0 or more) is stored in place:
+// read as a value it is its address, an uncounted reference to storage that it does not own.
+inline bool IsFixedArray(Node* type) {
+  int32_t upper = 0;
+  int32_t elemSize = 0;
+  return IsNode(Slot(type, 3), FunctorCode("ar")) && ArrayBounds(&upper, &elemSize, type) != 0 &&
+         upper >= 0;
 }

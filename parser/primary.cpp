@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int32_t kAr = FunctorCode("ar");
 constexpr int32_t kAx = FunctorCode("ax");
 constexpr int32_t kCn = FunctorCode("cn");
 constexpr int32_t kDf = FunctorCode("df");
@@ -31,13 +30,6 @@ constexpr Message kPrimaryMessages[] = {
     {7, "Invalid expression value"},
 };
 int PrimaryErr(int32_t err) { return ReportMessage(kPrimaryMessages, err); }
-
-// A fixed array (an array type whose upper index bound is 0 or more) is stored in place.
-bool IsFixedArray(Node* type) {
-  int32_t upper = 0;
-  int32_t elemSize = 0;
-  return IsNode(Slot(type, 3), kAr) && ArrayBounds(&upper, &elemSize, type) != 0 && upper >= 0;
-}
 
 }  // namespace
 

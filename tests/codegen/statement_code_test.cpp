@@ -13,6 +13,7 @@
 #include "tests/support/code_image.h"
 #include "tests/support/disassembler.h"
 #include "tests/support/image_run.h"
+#include "tests/support/scratch_run.h"
 #include "tests/support/tree_notation.h"
 
 using testsupport::DisassembleCells;
@@ -356,6 +357,7 @@ TEST(CoStmGen, OtherTreesFailQuietly) {
 
 TEST(CoStmGen, Trace) {
   ImageRun run;
+  testsupport::ConsoleCapture console;  // the trace's progress echo
   Node* sw = ParseTree("#1=sw{ty()}(-, cn{2}(), cs(cs(-, cn{1}(), ex{#1}()), cn{3}(), -))");
   TraceLevel = 1;
   Gen(ParseTree("zz{1}()"), 10);
@@ -366,8 +368,9 @@ TEST(CoStmGen, Trace) {
     if (ch != '\r') trace += ch;
   }
   // Entry: the tree, then the address; exit: the new address, then the pending list. The
-  // statement is shown once its operands are generated.
-  EXPECT_NE(trace.find("CoStmGen <zz >%<int 1> 10\n"), std::string::npos) << trace;
+  // statement is shown once its operands are generated. The first entry line is the trace
+  // file's first line.
+  EXPECT_EQ(trace.rfind("+CoStmGen <zz >%<int 1> 10\n", 0), 0u) << trace;
   EXPECT_NE(trace.find("'+TreeSee <zz >%<int 1>\n-TreeSee true\n+PutBy 32 10\n-PutBy 11 true\n"
                        "-CoStmGen 11 <> true\n"),
             std::string::npos)

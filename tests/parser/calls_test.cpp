@@ -58,8 +58,14 @@ TEST_F(Calls, ConversionsAndLength) {
       {"ORD('A')", "cn{65}()", "$int", 65, 65},
       {"ORD(c)", "dr($c_at)", "$int", 0, 255},
       {"CHR(65)", "cn{65}()", "$char", 65, 65},
-      {"CHR(300)", "cn{300}()", "$char", 300, 300},  // the argument's range, unchanged
-      {"CHR(x)", "dr($x_at)", "$char", kMin, kMax},
+      {"CHR(x & 255)", "an{$int}(dr($x_at), cn{255}())", "$char", 0, 255},
+      // A char holds 0..255: CHR keeps the low 8 bits of anything else.
+      {"CHR(300)", "cn{44}()", "$char", 44, 44},
+      {"CHR(-1)", "cn{255}()", "$char", 255, 255},
+      {"CHR(x)", "an{$int}(dr($x_at), cn{255}())", "$char", 0, 255},
+      {"CHR(x & 511)", "an{$int}(an{$int}(dr($x_at), cn{511}()), cn{255}())", "$char", 0, 255},
+      // 0..255 in 32 bits, but not on the 16-bit machine.
+      {"CHR(x >>> 24)", "an{$int}(sh{$int}(dr($x_at), ng(cn{24}())), cn{255}())", "$char", 0, 255},
       // LENGTH is the element count, of a fixed array as of an open array or a String.
       {"LENGTH(a)", "cn{10}()", "$int", 10, 10},
       {"LENGTH(ba)", "cn{10}()", "$int", 10, 10},
@@ -153,6 +159,13 @@ TEST_F(Calls, SemaphoresAndFiles) {
       {"FileInfo(x)", "FileId expected for FileInfo"},
   };
   for (const Failing& c : failing) Expect(bench_, c);
+  // An element of an array of arrays has no header that would give the call its size.
+  bench_.Declare([](testsupport::BenchScope& s) {
+    s.Variable("m", s.FixedArray("int_3_4", s.Named("int_3"), 4));
+  });
+  Expect(bench_, Failing{"Read(fid, m[1])", "Data array expected for Read or Write"});
+  Expect(bench_, Failing{"Write(fid, m[1])", "Data array expected for Read or Write"});
+  Expect(bench_, Case{"Read(fid, m)", "io{16}(-, dr($fid_at), $m_at, -)", "$int", kMin, kMax});
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "runtime/trace.h"
 #include "semantics/semantics.h"
 #include "tests/parser/declaration_run.h"
+#include "tests/support/scratch_run.h"
 
 namespace {
 
@@ -89,6 +90,7 @@ TEST_F(ModifierTest, BitsCountedOnce) {
 TEST_F(ModifierTest, TraceAtLevelOne) {
   ASSERT_TRUE(Start("static class\n"));
   int32_t bits = 0;
+  testsupport::ConsoleCapture console;  // the trace's progress echo
   TraceNewline();
   TracePrint("@@");
   TraceLevel = 1;

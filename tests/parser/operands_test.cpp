@@ -185,7 +185,7 @@ TEST_F(Operands, Literals) {
     EXPECT_EQ(none.result, 0) << source;
   }
   const testsupport::BenchResult keyword =
-      bench_.Run("class", [](testsupport::BenchScope&, testsupport::BenchResult& out) {
+      bench_.Run("class", [](testsupport::BenchScope&, testsupport::BenchResult&) {
         int32_t id = 0;
         return Identifier(&id);
       });

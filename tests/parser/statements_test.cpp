@@ -402,7 +402,9 @@ TEST(Reachability, CaseGroupEnds) {
     const BenchResult r =
         Stmt(std::string("switch (x) { case 1: ") + c.group + " default: return 0; }");
     EXPECT_EQ(r.ended, !c.passes);
-    if (!c.passes) EXPECT_EQ(r.message, "Missing break at end of case");
+    if (!c.passes) {
+      EXPECT_EQ(r.message, "Missing break at end of case");
+    }
   }
 }
 

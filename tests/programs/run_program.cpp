@@ -10,6 +10,8 @@
 //                     "fault", an operation that the test machine does not perform (task
 //                     transfer, semaphores, files)
 //   //steps: N        the step limit of the run (default 1,000,000)
+//   //live: N         the heap blocks still allocated when the run ends (unchecked when
+//                     absent); 0 says that every object and array made was released
 //   //message: text   the compile fails with this message: the output file ends with
 //                     CR LF, the text, CR LF and "Nested error"
 //   //fatal:text      the compile fails with this fatal message, written exactly after the
@@ -53,6 +55,7 @@ struct Expectation {
   RunEnd end = RunEnd::Halt;
   int32_t errorLine = 0;
   int64_t steps = Machine::DefaultSteps;
+  int32_t live = -1;  // -1: not checked
 };
 
 std::string ReadFile(const fs::path& path) {
@@ -92,6 +95,8 @@ bool ReadExpectation(const std::string& source, Expectation* e, std::string* why
       }
     } else if (StartsWith(line, "//steps:")) {
       e->steps = std::atoll(line.c_str() + 8);
+    } else if (StartsWith(line, "//live:")) {
+      e->live = std::atoi(line.c_str() + 7);
     } else if (StartsWith(line, "//message:")) {
       e->outcome = Outcome::Message;
       e->ending = line.substr(10);
@@ -209,6 +214,10 @@ int main(int argc, char** argv) {
       const bool endOk = machine.End() == expect.end &&
                          (expect.end != RunEnd::RunError || machine.ErrorLine() == expect.errorLine);
       if (!endOk) fail("the run ended " + machine.Report());
+      if (expect.live >= 0 && machine.LiveBlocks() != expect.live) {
+        fail(std::to_string(machine.LiveBlocks()) + " heap blocks live at the end, expected " +
+             std::to_string(expect.live));
+      }
       if (machine.Output() != expect.output) {
         fail("output differs\n--- expected:\n" + Visible(expect.output) + "\n--- actual:\n" +
              Visible(machine.Output()));

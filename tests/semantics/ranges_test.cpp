@@ -389,6 +389,7 @@ TEST(ValueRanges, TraceLines) {
   testsupport::ScratchRun run;
   ASSERT_TRUE(run.Start("t.yrn", "void main() {}\r"));
   int32_t a = 0, b = 0;
+  testsupport::ConsoleCapture console;  // the trace's progress echo
   ASSERT_TRUE(run.Run([&] {
     TraceNewline();
     TraceLevel = 1;
@@ -398,10 +399,7 @@ TEST(ValueRanges, TraceLines) {
     TraceLevel = 0;
     TraceNewline();
   }));
-  {
-    testsupport::ConsoleCapture console;
-    run.Finish();
-  }
+  run.Finish();
   std::string trace;
   for (char c : run.Read("KIVdbg.txt")) {
     if (c != '\n') trace += c;
