@@ -28,8 +28,8 @@ constexpr int32_t kSh = FunctorCode("sh");
 constexpr int32_t kSu = FunctorCode("su");
 constexpr int32_t kXo = FunctorCode("xo");
 
-// Operator nodes built by the expression rules, with their facts. Nodes live until the
-// process ends, so a node's entry never goes stale.
+// Operator nodes built by the expression rules, with their facts. Within a run nodes are never
+// freed, so an entry never goes stale; ForgetNotedFacts empties the table between runs.
 std::unordered_map<const Node*, uint32_t>& NotedFacts() {
   static std::unordered_map<const Node*, uint32_t> facts;
   return facts;
@@ -62,6 +62,8 @@ uint32_t FactsOf(Node* tree) {
   }
   return IsOperator(tree) ? 0u : FactExact;
 }
+
+void ForgetNotedFacts() { std::unordered_map<const Node*, uint32_t>().swap(NotedFacts()); }
 
 void NoteFacts(Node* node, uint32_t facts) {
   if (node != nullptr) NotedFacts()[node] = facts;

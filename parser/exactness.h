@@ -37,6 +37,9 @@ enum ExprFact : uint32_t {
 
 // The facts of an expression tree.
 uint32_t FactsOf(Node* tree);
+// Forgets every noted fact: at the start of a run, and whenever the nodes of earlier runs
+// are freed (their addresses may then be those of new nodes).
+void ForgetNotedFacts();
 // Notes the facts of an operator node built by an expression rule.
 void NoteFacts(Node* node, uint32_t facts);
 

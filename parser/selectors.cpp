@@ -38,7 +38,7 @@ int SelectorErr(int32_t err) { return ReportMessage(kSelectorMessages, err); }
 //     IsPointer(type; size, isPtr) ArrayBounds(upper, S; type) type is ty(.., .., ar)
 //     typeOut := the element type
 //     ( upper < 0  L := upper  ( desig is df  B := addr | B := dr(addr) ) | B := addr  L := upper +
-//     1 ) [ S > 1  idx := mp(idx, cn{S}())  L := L * S ]  MultiOpt(idx)  [ isPtr = 1  B := un(B) ]
+//     1 ) [ S > 1  idx := mp(idx, cn{S}())  L := L * S  MultiOpt(idx) ]  [ isPtr = 1  B := un(B) ]
 //     ( the index may leave the bounds: addrOut := rx{L}(B, idx)
 //     | ilo = ihi: addrOut := of{S * ilo}(B) | addrOut := ad(B, idx) )
 //     desigOut := ax{type}(desig, addrOut) memberEnvOut := - GetTypeRange(lo, hi; typeOut)
@@ -87,12 +87,15 @@ int Selector(Node* env, Node* memberEnv, Node* desig, Node* type, Node* addr, No
                                 });
                               }) &&
                r.Option([&] {
+                 // Only the scaling node made here is simplified: an unscaled index may be
+                 // a variable's own place (dr over it), shared with its declaration, whose
+                 // offset the declaration pass has yet to write.
                  return elemSize > 1 && Do([&] {
                           idx = MakeNode(kMp, nullptr, idx, MakeNode(kCn, MakeIntLeaf(elemSize)));
                           limit = WrapMul(limit, elemSize);
-                        });
+                        }) && MultiOpt(idx) != 0;
                }) &&
-               MultiOpt(idx) != 0 && r.Option([&] {
+               r.Option([&] {
                  return isPtr == 1 && Do([&] { base = MakeNode(kUn, nullptr, base); });
                }) &&
                r.MarkedChoice(

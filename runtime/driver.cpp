@@ -35,8 +35,15 @@ void StatItem(const char* text, int32_t value) {
 }  // namespace
 
 int InitRuntime() {
+  // Every table as in a new process, so that each run in one process starts alike.
+  ResetStreams();
+  ResetRunLog();
+  ResetTraceState();
   ResetWatchSlots();
-  TraceLevel = 0;
+  ScopesOpened = 0;
+  NodeCount = 0;
+  AllocImage(0);
+  RunFinished = 0;
   TokensTaken = 0;
   CompileSucceeded = 0;
   SourceStream = 0;
@@ -47,12 +54,8 @@ int InitRuntime() {
   OutStream = StreamOutput;
   OpenStream(StreamDebug, "");
   TraceStream = StreamDebug;
-  NextEcho = 0;
   ResetKivStack();
   ResetStringTables();
-  LogCount = 0;
-  TraceCharCount = 0;
-  ConsoleFoldOff = 0;
   ResetSetTable();
   LastTracedEnv = nullptr;
   RunFinished = 1;

@@ -15,6 +15,14 @@ int32_t CheckpointCount = 0;
 int8_t LogRing[LogRingSize];
 int32_t CheckpointRing[CheckpointRingSize];
 
+void ResetRunLog() {
+  RunHash = 0;
+  LogCount = 0;
+  CheckpointCount = 0;
+  for (int8_t& c : LogRing) c = 0;
+  for (int32_t& s : CheckpointRing) s = 0;
+}
+
 void LogChar(int c) {
   int8_t ch = static_cast<int8_t>(c);
   // Rotate the 16-bit hash left by one bit, add three times the signed character.

@@ -25,6 +25,8 @@ extern int32_t CheckpointCount;
 extern int8_t LogRing[LogRingSize];
 extern int32_t CheckpointRing[CheckpointRingSize];
 
+// Empties the log, its rings and the run signature (part of InitRuntime).
+void ResetRunLog();
 void LogChar(int c);
 void Checkpoint();
 void WriteExitFile(bool failed);

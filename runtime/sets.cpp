@@ -43,11 +43,12 @@ int32_t UnionOf(int32_t a, int32_t b) {
 }  // namespace
 
 void ResetSetTable() {
-  for (SetEntry& e : SetTable) {
-    e.head = 0;
-    e.node = nullptr;
-  }
-  for (int32_t& b : SetBuckets) b = 0;
+  // Clears only what the sets made so far have written (their rows and the chain heads of
+  // their largest elements), so that the first run of a process, whose table is still all
+  // zero, does not touch the table's two megabytes.
+  int32_t last = SetCount < SetCapacity ? SetCount : SetCapacity - 1;
+  for (int32_t n = 1; n <= last; n++) *ChainHead(SetTable[n].value) = 0;
+  for (int32_t n = 0; n <= last; n++) SetTable[n] = SetEntry{};
   SetCount = 0;
 }
 

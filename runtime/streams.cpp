@@ -102,6 +102,20 @@ std::string WrittenFileThatIsSource() {
 
 }  // namespace
 
+void ResetStreams() {
+  for (int n = 0; n < StreamCount; n++) {
+    if (StreamFile[n] != nullptr) std::fclose(StreamFile[n]);
+    StreamFile[n] = nullptr;
+    StreamCounter[n] = n == StreamScreen ? 0 : -1;
+    PendingByte[n] = EndOfInput;
+    PrevRawByte[n] = 0;
+  }
+  ConsoleFoldOff = 0;
+  TraceCharCount = 0;
+  SourceKnown = false;
+  BufferHoldsOutputName = false;
+}
+
 void CantOpen(const char* name) {
   std::fflush(stdout);
   std::string message = std::string("Can't open ") + name;

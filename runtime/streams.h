@@ -34,6 +34,11 @@ void StreamPut(int n, int ch);
 uint8_t StreamPeek(int n);
 void PutCh(int n, int ch);
 
+// Back to the state of a new process, the chosen name aside: every file closed, every
+// counter and pending byte as at start. Part of InitRuntime, so that a second run in one
+// process behaves as the first.
+void ResetStreams();
+
 // Puts name into FileNameBuffer; a name too long for it is reported as
 // "Can't open " with the name and aborts like a failed OpenStream.
 void SetSourceName(const char* name);

@@ -26,6 +26,15 @@ void ProgressEcho(const char* text) {
 }
 }  // namespace
 
+void ResetTraceState() {
+  TraceLevel = 0;
+  TraceStream = 0;
+  TraceColumn = 0;
+  TraceLineCount = 0;
+  LastFirstChar = ' ';
+  NextEcho = 0;
+}
+
 void PutStr(int n, const char* text) {
   if (n == OutStream) Checkpoint();
   LastFirstChar = text[0];

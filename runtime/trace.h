@@ -16,6 +16,8 @@ constexpr int32_t TraceFoldColumn = 64;    // a blank or control character past 
 constexpr int32_t TraceMarkColumn = 80;    // a ")" text past it ends the line
 constexpr int32_t EchoInterval = 120;      // ticks of 16 ms between two progress echoes
 
+// The trace as at start: no stream, level 0, column and line count 0 (part of InitRuntime).
+void ResetTraceState();
 void PutStr(int n, const char* text);
 void TracePrint(const char* text);
 void TraceNewline();

@@ -60,6 +60,16 @@ void* NodeStorage(std::size_t bytes) {
   return p;
 }
 
+void ReleaseNodeStorage() {
+  while (NodeChunks != nullptr) {
+    Chunk* previous = NodeChunks->previous;
+    std::free(NodeChunks);
+    NodeChunks = previous;
+  }
+  ChunkFree = nullptr;
+  ChunkEnd = nullptr;
+}
+
 void CountNode() { NodeCount = static_cast<int32_t>(static_cast<uint32_t>(NodeCount) + 1u); }
 
 Node* MakeIntLeaf(int32_t v) {

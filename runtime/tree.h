@@ -67,6 +67,9 @@ inline Leaf* AsLeaf(Node* n) {
 // Storage for one node record that lives until the process ends; ends the compile
 // ("***MEMERR***") when no memory is left. Adds nothing to NodeCount.
 void* NodeStorage(std::size_t bytes);
+// Frees every node made so far, for a process that runs one compile after another: no node
+// of an earlier compile may be used afterwards. A compile itself never frees a node.
+void ReleaseNodeStorage();
 // Counts one more node in NodeCount (wrapping).
 void CountNode();
 

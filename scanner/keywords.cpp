@@ -88,6 +88,19 @@ void TakeToken() {
 }
 
 int InitScanner() {
+  // The token and the engine as in a new process, so that each run in one process starts alike.
+  CurTok = 0;
+  IdStr = 0;
+  StrLitStr = 0;
+  NumVal = 0;
+  HexVal = 0;
+  ChrVal = 0;
+  LineNo = 0;
+  DecAcc = 0;
+  HexAcc = 0;
+  ChrAcc = 0;
+  TokTextLen = 0;
+  for (int32_t& cls : CharClass) cls = 0;
   for (int32_t& entry : WordTable) entry = 0;
   WordTable[0] = kHeader;
   WordTable[kWordMark] = kHeader;

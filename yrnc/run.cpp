@@ -2,20 +2,48 @@
 // the verdict goes into the trace and the run finishes.
 #include "yrnc/run.h"
 
+#include <pthread.h>
+
+#include <cstddef>
 #include <cstdio>
 
+#include "parser/exactness.h"
 #include "parser/parser.h"
 #include "runtime/driver.h"
 #include "runtime/fatal.h"
 #include "runtime/streams.h"
 #include "runtime/trace.h"
+#include "runtime/tree.h"
 #include "scanner/scanner.h"
+
+namespace {
+
+constexpr size_t CompileStackBytes = size_t{512} << 20;
+
+struct CompileJob {
+  const char* sourceName;
+  int status;
+};
+
+void* RunCompile(void* arg) {
+  auto* job = static_cast<CompileJob*>(arg);
+  job->status = CompileRun(job->sourceName);
+  return nullptr;
+}
+
+}  // namespace
 
 int CompileRun(const char* sourceName) {
   int status = ExitFailed;
   try {
     try {
-      if (sourceName != nullptr) SetSourceName(sourceName);
+      // Without a name the run asks for one, as the first run of a process does.
+      if (sourceName != nullptr) {
+        SetSourceName(sourceName);
+      } else {
+        FileNameBuffer[0] = '\0';
+      }
+      ForgetNotedFacts();
       if (InitRuntime() != 0) {
         InitScanner();
         int ok = YRNang();
@@ -38,4 +66,28 @@ int CompileRun(const char* sourceName) {
   }
   std::fflush(stdout);
   return status;
+}
+
+int CompileRunOnLargeStack(const char* sourceName) {
+  CompileJob job{sourceName, ExitFailed};
+  pthread_attr_t attr;
+  pthread_t worker;
+  bool started = pthread_attr_init(&attr) == 0;
+  if (started) {
+    started = pthread_attr_setstacksize(&attr, CompileStackBytes) == 0 &&
+              pthread_create(&worker, &attr, RunCompile, &job) == 0;
+    pthread_attr_destroy(&attr);
+  }
+  if (started) {
+    pthread_join(worker, nullptr);
+  } else {
+    RunCompile(&job);
+  }
+  return job.status;
+}
+
+void ReleaseRunMemory() {
+  ForgetNotedFacts();
+  ReleaseNodeStorage();
+  AllocImage(0);
 }

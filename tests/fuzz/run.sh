@@ -1,17 +1,83 @@
 #!/usr/bin/env bash
-# Builds gatesim's fuzz target with clang (libFuzzer, ASan, UBSan) in build-fuzz/
-# and runs it for a short while on a copy of the seed corpus.
-#   FUZZ_SECONDS (default 60), FUZZ_RUNS (default: unlimited, bounded by time)
+# Builds the fuzz targets with clang (libFuzzer, ASan, UBSan) in build-fuzz/ and runs them
+# side by side for a short while, each on a working copy of its seed corpus:
+#   gatesim_fuzz   gatesim's load, build and a few batches (corpus tests/fuzz/corpus)
+#   yrnc_fuzz      a whole yrnc compile of the input as source (tests/fuzz/yrnc-corpus, the
+#                  whole-program and end-to-end sources, generated programs)
+#   yrnc_gen_fuzz  a whole compile of the program the generator makes from the input
+#                  (tests/fuzz/yrnc-gen-corpus)
+# Environment: FUZZ_SECONDS (default 60) per target, FUZZ_RUNS (default: bounded by time),
+# FUZZ_TARGETS (default "gatesim yrnc yrnc_gen"), FUZZ_WORKERS (default 1) workers per
+# yrnc target. Findings (crash-*, leak-*, timeout-*) are left in build-fuzz/.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-dir=build-fuzz
+root=$PWD
+dir=$root/build-fuzz
+targets=${FUZZ_TARGETS:-gatesim yrnc yrnc_gen}
 CXX=clang++ CC=clang cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=OFF >/dev/null
-cmake --build "$dir" --target gatesim_fuzz -j "$(nproc)"
-corpus="$dir/fuzz-corpus"
-mkdir -p "$corpus"
-cp -n tests/fuzz/corpus/* "$corpus/" 2>/dev/null || true
-export GATESIM_FUZZ_DESCRIPTION="$PWD/tests/fuzz/description.txt"
-# Inputs that ask for the debug listings are slow under the sanitizers (not hangs).
-args=(-max_total_time="${FUZZ_SECONDS:-60}" -max_len=4096 -timeout=60 -rss_limit_mb=4096 -print_final_stats=1)
-[ -n "${FUZZ_RUNS:-}" ] && args+=(-runs="$FUZZ_RUNS")
-"$dir/tests/fuzz/gatesim_fuzz" "${args[@]}" -dict=tests/fuzz/gatesim.dict "$corpus"
+build=()
+for t in $targets; do build+=("${t}_fuzz"); done
+[[ " $targets " == *" yrnc "* ]] && build+=(yrngen)
+cmake --build "$dir" --target "${build[@]}" -j "$(nproc)"
+
+seconds=${FUZZ_SECONDS:-60}
+common=(-max_total_time="$seconds" -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$dir/")
+[ -n "${FUZZ_RUNS:-}" ] && common+=(-runs="$FUZZ_RUNS")
+workers=${FUZZ_WORKERS:-1}
+pids=()
+logs=()
+
+start() {  # name, log, command...
+  local name=$1 log=$2
+  shift 2
+  logs+=("$name:$log")
+  "$@" >"$log" 2>&1 &
+  pids+=($!)
+}
+
+if [[ " $targets " == *" gatesim "* ]]; then
+  corpus="$dir/fuzz-corpus"
+  mkdir -p "$corpus"
+  cp -n tests/fuzz/corpus/* "$corpus/" 2>/dev/null || true
+  # Inputs that ask for the debug listings are slow under the sanitizers (not hangs).
+  start gatesim "$dir/fuzz-gatesim.log" env GATESIM_FUZZ_DESCRIPTION="$root/tests/fuzz/description.txt" \
+    "$dir/tests/fuzz/gatesim_fuzz" "${common[@]}" -max_len=4096 -timeout=60 \
+    -dict=tests/fuzz/gatesim.dict "$corpus"
+fi
+
+parallel=()
+[ "$workers" -gt 1 ] && parallel=(-workers="$workers" -jobs="$workers")
+
+if [[ " $targets " == *" yrnc "* ]]; then
+  corpus="$dir/yrnc-corpus"
+  mkdir -p "$corpus"
+  cp -n tests/fuzz/yrnc-corpus/* "$corpus/" 2>/dev/null || true
+  for f in tests/programs/*/*.yrn tests/e2e/yrnc/*/files/*.yrn; do
+    [ -f "$f" ] && cp -n "$f" "$corpus/$(echo "${f#tests/}" | tr / _)"
+  done
+  "$dir/tests/fuzz/yrngen" --corpus "$corpus/generated" 40 2500
+  mv -f "$corpus"/generated/* "$corpus/" && rmdir "$corpus/generated"
+  start yrnc "$dir/fuzz-yrnc.log" "$dir/tests/fuzz/yrnc_fuzz" "${common[@]}" "${parallel[@]}" \
+    -max_len=8192 -timeout=30 -close_fd_mask=1 -dict="$root/tests/fuzz/yrnc.dict" "$corpus"
+fi
+
+if [[ " $targets " == *" yrnc_gen "* ]]; then
+  corpus="$dir/yrnc-gen-corpus"
+  mkdir -p "$corpus"
+  cp -n tests/fuzz/yrnc-gen-corpus/* "$corpus/" 2>/dev/null || true
+  start yrnc_gen "$dir/fuzz-yrnc-gen.log" "$dir/tests/fuzz/yrnc_gen_fuzz" "${common[@]}" "${parallel[@]}" \
+    -max_len=2048 -timeout=30 -close_fd_mask=1 "$corpus"
+fi
+
+status=0
+for i in "${!pids[@]}"; do
+  wait "${pids[$i]}" || status=1
+done
+for entry in "${logs[@]}"; do
+  name=${entry%%:*}
+  log=${entry#*:}
+  echo "== $name fuzzing ($log)"
+  # The statistics and any report; a run with workers leaves its own fuzz-N.log files.
+  grep -E 'stat::|ERROR|SUMMARY|Done|runtime error|==[0-9]+==' "$log" | tail -40 || true
+done
+exit "$status"
