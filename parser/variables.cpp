@@ -98,12 +98,17 @@ Node* ArrayType(Node* low, int32_t count, Node* base, Node* element, Own own) {
 //       PointList(isRef, env, decl) into(name, env, decl; newEnv)
 //       [ "=" line:=LineNo !17 ( owner = - | owner = fn(..) ) NextVarInfo(type, env; o, lv, offset)
 //         Expression(env; value, vt, lo, hi) !18 Assignable(newEnv, type, vt) !19 size < 3
-//         Decorate(offset, place) InsertStuff(up{o}(), decl) Coerce(type, vt, value; value')
+//         Decorate(offset, place) InsertStuff(up{o}(), decl)
+//         !18 ( vt is no fixed array Coerce(type, vt, value; value')
+//             | value lies in static storage value':=value )
 //         ( lo = hi decl:=as{vt}(decl, -, cn{lo}, -)
 //         | isRef lo + hi != 0 decl:=as{vt}(nn{line}(decl), -, value', pt())
 //         | decl:=as{vt}(nn{line}(decl), -, value', -) ) ]
 //       { "," VarDecln(owner, 0, modifiers, type, newEnv, decl; decl, newEnv) }
 //
+// A fixed array read as a value is the address of its storage and needs no conversion: only
+// a constant table or a global array may be the initial value of an open array, never one
+// in the frame or in an object, which may be gone while the variable still holds it.
 // A name already bound at this level is refused with the number armed at that point; for a
 // final array that is 13, armed again after the choice of the table's type.
 int VarDecln(Node* owner, int32_t name, int32_t modifiers, Node* type, Node* env, Node* code,
@@ -311,7 +316,10 @@ int VarDecln(Node* owner, int32_t name, int32_t modifiers, Node* type, Node* env
                         Expression(env, &value, &valueType, &lo, &hi) && r.Arm(18) &&
                         Assignable(*newEnv, type, valueType) && r.Arm(19) && size < 3 &&
                         Decorate(offset, place) && InsertStuff(MakeNode(kUp, varOwner), *decl) &&
-                        Coerce(type, valueType, value, &coerced) &&
+                        r.Arm(18) &&
+                        (IsFixedArray(valueType)
+                             ? StaticStorage(value) && Do([&] { coerced = value; })
+                             : Coerce(type, valueType, value, &coerced) != 0) &&
                         r.MarkedChoice(
                             [&] {
                               return lo == hi && Do([&] {
