@@ -32,12 +32,16 @@ int AssignStmtErr(int32_t err) { return ReportMessage(kAssignStmtMessages, err);
 //     desig = -
 //   | !1 ( desig = vr(..) | desig = ax(..) ) !2 "=" !3 Expression(env; value, vt, lo, hi)
 //     !4 Assignable(env, type, vt) TypeSize(valueSize; vt) IsPointer(type; targetSize, isRef)
-//     !5 valueSize < 3
+//     !5 ( vt is a fixed array and type is not | vt is no fixed array and valueSize < 3 )
+//     !4 ( vt is no fixed array | value lies in static storage )
 //     ( targetSize = 1               stmt:=as{type}(code, bt(loc), value, -)
 //     | isRef = 1 and lo + hi = 0    stmt:=as{type}(code, loc, value, pm())
 //     | isRef = 1                    stmt:=as{type}(code, loc, value, pt())
 //     |                              stmt:=as{type}(code, loc, value, -) )
 //
+// A fixed array read as a value is the address of its storage, so it is never copied into
+// a fixed array, and only a constant table or a global array is stored in an open-array
+// place: one in the frame or in an object may be gone while the place still holds it.
 // pm(): the value is already counted (null, or a call's result): release the old reference
 // only. pt(): count the new reference and release the old one.
 int AssignStmt(int32_t flag, Node* desig, Node* type, Node* env, Node* code, Node* loc, Node** stmt,
@@ -63,7 +67,9 @@ int AssignStmt(int32_t flag, Node* desig, Node* type, Node* env, Node* code, Nod
                               [&] { return IsNode(desig, kAx); }) &&
                r.Arm(2) && Tok("=") && r.Arm(3) && Expression(env, &value, &valueType, lo, hi) &&
                r.Arm(4) && Assignable(env, type, valueType) && TypeSize(&valueSize, valueType) &&
-               IsPointer(type, &targetSize, &isRef) && r.Arm(5) && valueSize < 3 &&
+               IsPointer(type, &targetSize, &isRef) && r.Arm(5) &&
+               (IsFixedArray(valueType) ? !IsFixedArray(type) : valueSize < 3) && r.Arm(4) &&
+               (!IsFixedArray(valueType) || StaticStorage(value)) &&
                r.MarkedChoice(
                    [&] { return targetSize == 1 && assign(MakeNode(kBt, nullptr, loc), 0); },
                    [&] { return isRef == 1 && WrapAdd(*lo, *hi) == 0 && assign(loc, kPm); },

@@ -46,19 +46,6 @@ int KeyWdStmtErr(int32_t err) { return ReportMessage(kKeyWdStmtMessages, err); }
 // A condition whose range is the single value 1: the loop has no test.
 bool ConstantTrue(int32_t lo, int32_t hi) { return lo == 1 && hi == 1; }
 
-// Whether the place of a fixed array read as a value is a constant table (tk) or lies in the
-// global area (gl, bg), reached through offsets and member markers alone: storage that
-// outlives every call and carries the header of a reference. The frame (an empty base,
-// in()) and objects (reached through a fetched reference, dr) are released when the function
-// returns; a device array (an absolute address, cn) has no header.
-bool StaticStorage(Node* place) {
-  while (IsNode(place, FunctorCode("of")) || IsNode(place, FunctorCode("ki"))) {
-    place = Slot(place, 1);
-  }
-  return IsNode(place, FunctorCode("tk")) || IsNode(place, FunctorCode("gl")) ||
-         IsNode(place, FunctorCode("bg"));
-}
-
 // The end of a while or do loop is reachable when its start is, unless the loop can only be
 // left through a break (its condition is the constant true) and no break left it. A continue
 // in a do loop reaches the condition test, so the body's own end does not decide.

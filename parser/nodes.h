@@ -37,3 +37,21 @@ inline bool IsFixedArray(Node* type) {
   return IsNode(Slot(type, 3), FunctorCode("ar")) && ArrayBounds(&upper, &elemSize, type) != 0 &&
          upper >= 0;
 }
+
+// Whether the place of a fixed array read as a value is a constant table (tk) or lies in the
+// global area (gl, bg), reached through offsets and member markers alone: storage that
+// outlives every call and carries the header of a reference. The frame (an empty base,
+// in()) and objects (reached through a fetched reference, dr) are released when the function
+// returns; a device array (an absolute address, cn) has no header. The one fetch allowed is
+// that of a final object at top level (bg), which is stored in place in the global area:
+// its fetch is the object's own address.
+inline bool StaticStorage(Node* place) {
+  const auto skipOffsets = [](Node* t) {
+    while (IsNode(t, FunctorCode("of")) || IsNode(t, FunctorCode("ki"))) t = Slot(t, 1);
+    return t;
+  };
+  place = skipOffsets(place);
+  if (IsNode(place, FunctorCode("dr"))) return IsNode(skipOffsets(Slot(place, 1)), FunctorCode("bg"));
+  return IsNode(place, FunctorCode("tk")) || IsNode(place, FunctorCode("gl")) ||
+         IsNode(place, FunctorCode("bg"));
+}

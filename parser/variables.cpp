@@ -83,10 +83,11 @@ Node* ArrayType(Node* low, int32_t count, Node* base, Node* element, Own own) {
 //       [ "(" ")" ] ( owner = - base:=bg() | base:=in() ) decl:=vr{name}(code, C, -, of{}(base))
 //       into(name, env, decl; newEnv)
 //   | final  type = ty(.., .., ar(I, E))  TypeSize(esize; E) GetTypeRange(lo, hi; I) !7 "="
-//       ( E == char STR(s) length(s; count) ( count = 0 | StringConstant(s, env; entry) )
+//       ( E == char STR(s) length(s; count) ( count = 0 StringConstant(s, env; entry)
+//                                           | StringConstant(s, env; entry) )
 //       | "{" !8 esize in {1, 2} !9 ConstExpn(..) !10 Assignable(env, E, ct) {"," ...} !11 "}"
 //         entry:=tk(next, items) !12 count > 0 InsertStuff(entry, pool) )
-//       ( count = 0 df:=empty-string constant
+//       ( count = 0 df:=df{}(-, table type, entry) !13 (hi < 0 or count = hi + 1)
 //       | df:=df{}(-, table type, entry) !13 (hi < 0 or count = hi + 1) )
 //       !13 decl:=no(code, -, df) into(name, env, df; newEnv)
 //   | final !14 "=" ConstExpn(env; c, ct, v) !15 Assignable(env, type, ct)
@@ -97,12 +98,17 @@ Node* ArrayType(Node* low, int32_t count, Node* base, Node* element, Own own) {
 //       PointList(isRef, env, decl) into(name, env, decl; newEnv)
 //       [ "=" line:=LineNo !17 ( owner = - | owner = fn(..) ) NextVarInfo(type, env; o, lv, offset)
 //         Expression(env; value, vt, lo, hi) !18 Assignable(newEnv, type, vt) !19 size < 3
-//         Decorate(offset, place) InsertStuff(up{o}(), decl) Coerce(type, vt, value; value')
+//         Decorate(offset, place) InsertStuff(up{o}(), decl)
+//         !18 ( vt is no fixed array Coerce(type, vt, value; value')
+//             | value lies in static storage value':=value )
 //         ( lo = hi decl:=as{vt}(decl, -, cn{lo}, -)
 //         | isRef lo + hi != 0 decl:=as{vt}(nn{line}(decl), -, value', pt())
 //         | decl:=as{vt}(nn{line}(decl), -, value', -) ) ]
 //       { "," VarDecln(owner, 0, modifiers, type, newEnv, decl; decl, newEnv) }
 //
+// A fixed array read as a value is the address of its storage and needs no conversion: only
+// a constant table or a global array may be the initial value of an open array, never one
+// in the frame or in an object, which may be gone while the variable still holds it.
 // A name already bound at this level is refused with the number armed at that point; for a
 // final array that is 13, armed again after the choice of the table's type.
 int VarDecln(Node* owner, int32_t name, int32_t modifiers, Node* type, Node* env, Node* code,
@@ -189,6 +195,22 @@ int VarDecln(Node* owner, int32_t name, int32_t modifiers, Node* type, Node* env
         Node* entry = nullptr;
         Node* table = nullptr;
         int32_t text = 0;
+        // The string's pool entry: an empty string has one too, of no characters, so that
+        // its name is an empty char array like the literal "" and not a null reference.
+        const auto pooled = [&] { return StringConstant(text, env, &entry) != 0; };
+        // The table's constant, of exactly count elements, checked against a fixed size.
+        const auto constant = [&] {
+          return Do([&] {
+                   Node* tableType = ArrayType(
+                       MakeNode(kCn, MakeIntLeaf(0)), count, nullptr, element, [&](Node* shape) {
+                         return MakeNode(kTy, nullptr, nullptr,
+                                         MakeNode(kSz, MakeIntLeaf(WrapMul(count, esize))), shape,
+                                         stringMark);
+                       });
+                   table = MakeNode(kDf, nullptr, nullptr, tableType, entry);
+                 }) &&
+                 r.Arm(13) && (hi < 0 || count == WrapAdd(hi, 1));
+        };
         return final && IsNode(type, kTy) && IsNode(Slot(type, 3), kAr) && Do([&] {
                  index = Slot(Slot(type, 3), 1);
                  element = Slot(Slot(type, 3), 2);
@@ -203,8 +225,7 @@ int VarDecln(Node* owner, int32_t name, int32_t modifiers, Node* type, Node* env
                    [&] {
                      return TreeEq(element, charType) && MatchSTR(&text) && length(text, &count) &&
                             Do([&] { stringMark = MakeNode(kSt, nullptr); }) &&
-                            r.MarkedChoice([&] { return count == 0 && Do([&] { entry = items; }); },
-                                           [&] { return StringConstant(text, env, &entry) != 0; });
+                            r.MarkedChoice([&] { return count == 0 && pooled(); }, pooled);
                    },
                    [&] {
                      return Tok("{") && r.Arm(8) && (esize == 1 || esize == 2) &&
@@ -235,31 +256,8 @@ int VarDecln(Node* owner, int32_t name, int32_t modifiers, Node* type, Node* env
                             Do([&] { entry = MakeNode(kTk, nullptr, Slot(pool, 1), items); }) &&
                             r.Arm(12) && count > 0 && InsertStuff(entry, pool);
                    }) &&
-               r.MarkedChoice(
-                   [&] {
-                     return count == 0 && Do([&] {
-                              table =
-                                  MakeNode(kDf, nullptr, nullptr,
-                                           MakeNode(kTy, nullptr, nullptr, MakeNode(kSz, nullptr),
-                                                    MakeNode(kSt, nullptr)),
-                                           MakeNode(kCn, MakeIntLeaf(0)));
-                            });
-                   },
-                   [&] {
-                     return Do([&] {
-                              Node* tableType =
-                                  ArrayType(MakeNode(kCn, MakeIntLeaf(0)), count, nullptr, element,
-                                            [&](Node* shape) {
-                                              return MakeNode(
-                                                  kTy, nullptr, nullptr,
-                                                  MakeNode(kSz, MakeIntLeaf(WrapMul(count, esize))),
-                                                  shape, stringMark);
-                                            });
-                              table = MakeNode(kDf, nullptr, nullptr, tableType, entry);
-                            }) &&
-                            r.Arm(13) && (hi < 0 || count == WrapAdd(hi, 1));
-                   }) &&
-               r.Arm(13) && Do([&] { *decl = MakeNode(kNo, nullptr, code, nullptr, table); }) &&
+               r.MarkedChoice([&] { return count == 0 && constant(); }, constant) && r.Arm(13) &&
+               Do([&] { *decl = MakeNode(kNo, nullptr, code, nullptr, table); }) &&
                into(name, env, table, newEnv);
       },
       // A named constant.
@@ -318,7 +316,10 @@ int VarDecln(Node* owner, int32_t name, int32_t modifiers, Node* type, Node* env
                         Expression(env, &value, &valueType, &lo, &hi) && r.Arm(18) &&
                         Assignable(*newEnv, type, valueType) && r.Arm(19) && size < 3 &&
                         Decorate(offset, place) && InsertStuff(MakeNode(kUp, varOwner), *decl) &&
-                        Coerce(type, valueType, value, &coerced) &&
+                        r.Arm(18) &&
+                        (IsFixedArray(valueType)
+                             ? StaticStorage(value) && Do([&] { coerced = value; })
+                             : Coerce(type, valueType, value, &coerced) != 0) &&
                         r.MarkedChoice(
                             [&] {
                               return lo == hi && Do([&] {

@@ -166,10 +166,14 @@ TEST_F(VariableTest, TablesFromStrings) {
   EXPECT_EQ(S(Bound("s")),
             "df(-, #1=ty(-, sz{4}(), ar(ty(-, sz{2}(), rn(cn{0}(), cn{1}(), -)), $char, #1), st()), "
             "tk(-, ch{98}(ch{97}(sz())), st{" + text + "}()))");
-  EXPECT_EQ(S(Bound("e")), "df(-, ty(-, sz(), st()), cn{0}())");
+  // An empty string is a table of no elements, with a pool entry of its own (not null).
+  const std::string empty = std::to_string(InternText("", 2));
+  EXPECT_EQ(S(Bound("e")),
+            "df(-, #1=ty(-, sz{0}(), ar(ty(-, sz{2}(), rn(cn{0}(), cn{-1}(), -)), $char, #1), st()), "
+            "tk(tk(-, ch{98}(ch{97}(sz())), st{" + text + "}()), sz(), st{" + empty + "}()))");
   EXPECT_EQ(At(Bound("h"), 3), At(Bound("s"), 3)) << "one pool entry per text";
-  EXPECT_EQ(At(pool_, 1), At(Bound("s"), 3)) << "the empty string adds no entry";
-  EXPECT_EQ(At(At(pool_, 1), 1), nullptr);
+  EXPECT_EQ(At(pool_, 1), At(Bound("e"), 3)) << "the pool holds the entries newest first";
+  EXPECT_EQ(At(At(pool_, 1), 1), At(Bound("s"), 3));
 }
 TEST_F(VariableTest, NamedConstantsChain) {
   ASSERT_TRUE(Compile("//\nfinal int N = 5, M = N + 1;\n"));
