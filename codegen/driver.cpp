@@ -7,7 +7,6 @@
 #include "codegen/generate.h"
 #include "codegen/image.h"
 #include "codegen/pending.h"
-#include "codegen/report.h"
 #include "rules/frame.h"
 #include "runtime/driver.h"
 #include "runtime/functors.h"

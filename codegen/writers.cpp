@@ -3,7 +3,6 @@
 // pending-jump lists.
 #include "codegen/codegen.h"
 #include "codegen/image.h"
-#include "codegen/report.h"
 #include "rules/frame.h"
 #include "runtime/driver.h"
 #include "runtime/functors.h"

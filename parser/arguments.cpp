@@ -2,13 +2,11 @@
 #include "parser/nodes.h"
 #include "parser/parser.h"
 #include "rules/frame.h"
-#include "runtime/wrapint.h"
 #include "semantics/semantics.h"
 
 namespace {
 
 constexpr int32_t kAt = FunctorCode("at");
-constexpr int32_t kPt = FunctorCode("pt");
 constexpr int32_t kVr = FunctorCode("vr");
 
 constexpr Message kArgmentsMessages[] = {
@@ -56,12 +54,7 @@ int Argments(Node* env, Node* formals, Node* argsSoFar, int32_t carry, int32_t* 
                }) &&
                r.Arm(1) && Expression(env, &value, &atype, &lo, &hi) != 0 && r.Arm(2) &&
                Assignable(env, ptype, atype) != 0 && IsPointer(ptype, &size, &isRef) != 0 &&
-               r.MarkedChoice(
-                   [&] {
-                     return isRef == 1 && WrapAdd(lo, hi) != 0 &&
-                            Do([&] { mark = MakeNode(kPt, nullptr); });
-                   },
-                   [&] { return Do([&] { mark = nullptr; }); }) &&
+               CountingMark(r, isRef, lo, hi, &mark) &&
                Do([&] { node = MakeNode(kAt, atype, argsSoFar, value, mark); }) &&
                r.MarkedChoice(
                    [&] {

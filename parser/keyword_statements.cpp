@@ -18,7 +18,6 @@ constexpr int32_t kEx = FunctorCode("ex");
 constexpr int32_t kNx = FunctorCode("nx");
 constexpr int32_t kRt = FunctorCode("rt");
 constexpr int32_t kOf = FunctorCode("of");
-constexpr int32_t kPt = FunctorCode("pt");
 constexpr int32_t kYk = FunctorCode("yk");
 constexpr int32_t kFn = FunctorCode("fn");
 constexpr int32_t kXf = FunctorCode("xf");
@@ -238,12 +237,7 @@ int KeyWdStmt(Node* env, int32_t reachable, Node* code, Node** stmt, int32_t* en
                             r.Arm(14) && Assignable(env, resultType, valueType) &&
                             IsPointer(valueType, &size, &isRef) &&
                             (!IsFixedArray(valueType) || StaticStorage(value)) &&
-                            r.MarkedChoice(
-                                [&] {
-                                  return isRef == 1 && WrapAdd(lo, hi) != 0 &&
-                                         Do([&] { mark = MakeNode(kPt, nullptr); });
-                                },
-                                [&] { return Do([&] { mark = nullptr; }); }) &&
+                            CountingMark(r, isRef, lo, hi, &mark) &&
                             r.Arm(15) && Tok(";");
                    }) &&
                Do([&] {

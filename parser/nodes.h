@@ -3,8 +3,10 @@
 #pragma once
 #include <cstdint>
 
+#include "rules/frame.h"
 #include "runtime/functors.h"
 #include "runtime/tree.h"
+#include "runtime/wrapint.h"
 #include "semantics/semantics.h"
 
 // A node made (and traced) by Build: functor, slot 0 and 0 to 8 children, arity their count.
@@ -54,4 +56,17 @@ inline bool StaticStorage(Node* place) {
   if (IsNode(place, FunctorCode("dr"))) return IsNode(skipOffsets(Slot(place, 1)), FunctorCode("bg"));
   return IsNode(place, FunctorCode("tk")) || IsNode(place, FunctorCode("gl")) ||
          IsNode(place, FunctorCode("bg"));
+}
+
+// The counting mark of a reference handed over (an argument, a returned value): pt() when
+// the value is a reference that is not counted yet, none for any other value and for a
+// reference whose range sums to 0 (null, a call's result: counted already). A marked
+// choice of the calling rule r, traced as such.
+inline bool CountingMark(RuleBase& r, int32_t isRef, int32_t lo, int32_t hi, Node** mark) {
+  return r.MarkedChoice(
+      [&] {
+        return isRef == 1 && WrapAdd(lo, hi) != 0 &&
+               Do([&] { *mark = MakeNode(FunctorCode("pt"), nullptr); });
+      },
+      [&] { return Do([&] { *mark = nullptr; }); });
 }

@@ -192,7 +192,7 @@ bool RuleBase::List(Terminal separator, GroupBody element) {
 }
 
 int ReportMessageText(const Message* table, size_t count, int32_t err, const int32_t* names,
-                      size_t nameCount) {
+                      size_t nameCount, const int32_t* number) {
   if (err <= 0) return 0;
   const Message* message = nullptr;
   for (size_t i = 0; i < count; ++i) {
@@ -218,5 +218,6 @@ int ReportMessageText(const Message* table, size_t count, int32_t err, const int
     WriteString(names[which], 0);
   }
   if (!part.empty()) OutStr(part.c_str());
+  if (number != nullptr) OutInt(*number);
   Fatal("Nested error");
 }

@@ -113,18 +113,26 @@ struct Message {
 };
 
 // The reporter of every rule: 0 for err <= 0; otherwise the message err (line break, its
-// texts and names, up to the first name that is no string number) and "Nested error".
+// texts and names, up to the first name that is no string number), the number in decimal
+// when one is given (and every name was written), and "Nested error".
 // Every group exit calls a reporter, so the common case (err <= 0) is inline.
 int ReportMessageText(const Message* table, size_t count, int32_t err, const int32_t* names,
-                      size_t nameCount);
+                      size_t nameCount, const int32_t* number);
 inline int ReportMessage(const Message* table, size_t count, int32_t err, const int32_t* names,
-                         size_t nameCount) {
-  return err <= 0 ? 0 : ReportMessageText(table, count, err, names, nameCount);
+                         size_t nameCount, const int32_t* number = nullptr) {
+  return err <= 0 ? 0 : ReportMessageText(table, count, err, names, nameCount, number);
 }
 
 template <size_t N>
 int ReportMessage(const Message (&table)[N], int32_t err, std::initializer_list<int32_t> names = {}) {
   return ReportMessage(table, N, err, names.begin(), names.size());
+}
+
+// A reporter whose messages end with a number (an address, a line).
+template <size_t N>
+int ReportNumbered(const Message (&table)[N], int32_t err, std::initializer_list<int32_t> names,
+                   int32_t number) {
+  return ReportMessage(table, N, err, names.begin(), names.size(), &number);
 }
 
 // The reporter of a rule without messages: 0 for err <= 0, "Nested error" otherwise.

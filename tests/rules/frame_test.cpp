@@ -1,5 +1,6 @@
 // The rule frame, run with the real scanner on small sources: trace lines, error endings,
-// the rule stack and the reporter. The example rules are written as the compiler's rules are.
+// the rule stack and the reporter. The example rules are written as the compiler's rules are;
+// the modifier rules are the parser's.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "parser/parser.h"
 #include "rules/frame.h"
 #include "runtime/rulestack.h"
 #include "runtime/strings.h"
@@ -22,27 +24,8 @@ namespace {
 // ---------------------------------------------------------------------------------------
 // Example rules
 
-// Modifier(out bit) = "final" bit:=64 | "static" bit:=2 | "synchronized" bit:=8
-int Modifier(int32_t* bit) {
-  Rule r("Modifier");
-  const bool ok = r.Choice([&] { return Tok("final") && Do([&] { *bit = 64; }); },
-                           [&] { return Tok("static") && Do([&] { *bit = 2; }); },
-                           [&] { return Tok("synchronized") && Do([&] { *bit = 8; }); });
-  return r.Exit(ok, IntArg(bit));
-}
-
-// ModifiersOpt(out modifiers) =
-//   modifiers:=0 { Modifier(bit) [ (modifiers / bit) % 2 = 0 modifiers:=modifiers+bit ] }
-int ModifiersOpt(int32_t* modifiers) {
-  Rule r("ModifiersOpt");
-  int32_t bit = 0;
-  const bool ok = Do([&] { *modifiers = 0; }) && r.Repeat([&] {
-    return Modifier(&bit) && r.Option([&] {
-             return (*modifiers / bit) % 2 == 0 && Do([&] { *modifiers += bit; });
-           });
-  });
-  return r.Exit(ok, IntArg(modifiers));
-}
+// Modifier and ModifiersOpt are the parser's own rules: a choice of terminals, and a
+// repetition with an option inside.
 
 constexpr Message kImportMessages[] = {
     {1, "Unit name expected"},
