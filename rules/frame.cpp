@@ -191,8 +191,8 @@ bool RuleBase::List(Terminal separator, GroupBody element) {
   return ok;
 }
 
-int ReportMessage(const Message* table, size_t count, int32_t err, const int32_t* names,
-                  size_t nameCount, const int32_t* number) {
+int ReportMessageText(const Message* table, size_t count, int32_t err, const int32_t* names,
+                      size_t nameCount, const int32_t* number) {
   if (err <= 0) return 0;
   const Message* message = nullptr;
   for (size_t i = 0; i < count; ++i) {

@@ -115,8 +115,13 @@ struct Message {
 // The reporter of every rule: 0 for err <= 0; otherwise the message err (line break, its
 // texts and names, up to the first name that is no string number), the number in decimal
 // when one is given (and every name was written), and "Nested error".
-int ReportMessage(const Message* table, size_t count, int32_t err, const int32_t* names,
-                  size_t nameCount, const int32_t* number = nullptr);
+// Every group exit calls a reporter, so the common case (err <= 0) is inline.
+int ReportMessageText(const Message* table, size_t count, int32_t err, const int32_t* names,
+                      size_t nameCount, const int32_t* number);
+inline int ReportMessage(const Message* table, size_t count, int32_t err, const int32_t* names,
+                         size_t nameCount, const int32_t* number = nullptr) {
+  return err <= 0 ? 0 : ReportMessageText(table, count, err, names, nameCount, number);
+}
 
 template <size_t N>
 int ReportMessage(const Message (&table)[N], int32_t err, std::initializer_list<int32_t> names = {}) {
@@ -179,7 +184,10 @@ class RuleBase {
     return ExitWith(ok, args, sizeof...(Outs));
   }
 
-  void Report(int32_t err) const { report_(reporter_, err); }
+  // Every reporter returns 0 at once for err <= 0, so such a call is not made.
+  void Report(int32_t err) const {
+    if (err > 0) report_(reporter_, err);
+  }
 
  protected:
   RuleBase(const char* name, int (*report)(const void*, int32_t), const void* reporter)

@@ -8,6 +8,7 @@
 #include "runtime/sets.h"
 #include "runtime/streams.h"
 #include "runtime/strings.h"
+#include "runtime/symlist.h"
 #include "runtime/trace.h"
 #include "runtime/treeprint.h"
 #include "runtime/writers.h"
@@ -57,6 +58,7 @@ int InitRuntime() {
   ResetKivStack();
   ResetStringTables();
   ResetSetTable();
+  ForgetKeptLookups();
   LastTracedEnv = nullptr;
   RunFinished = 1;
   return 1;

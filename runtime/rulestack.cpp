@@ -9,18 +9,13 @@ int32_t KivDepth = 0;
 int32_t KivHighWater = 0;
 int32_t TokensTaken = 0;
 
-namespace {
-// The stack's own trace, written only at the deepest trace levels.
-constexpr int32_t KivTraceLevel = 8;
-}  // namespace
-
 void ResetKivStack() {
   KivDepth = 0;
   KivHighWater = 0;
   TokensTaken = 0;
 }
 
-void KivPush(int32_t v) {
+void KivPushChecked(int32_t v) {
   if (KivDepth < 0 || KivDepth >= KivCapacity) Fatal(" KivStack overflow error");
   KivStack[KivDepth] = v;
   KivDepth += 1;
@@ -35,7 +30,7 @@ void KivPush(int32_t v) {
   }
 }
 
-int32_t KivPop() {
+int32_t KivPopChecked() {
   if (KivDepth <= 0 || KivDepth > KivCapacity) Fatal(" KivStack underflow error");
   KivDepth -= 1;
   int32_t v = KivStack[KivDepth];

@@ -217,8 +217,9 @@ void StreamPut(int n, int ch) {
   if (n == StreamOutput || n == StreamDebug || n == StreamExitOut) {
     FILE* f = StreamFile[n];
     if (f == nullptr || c == '\n') return;
-    std::putc(c, f);
-    if (c == '\r') std::putc('\n', f);
+    // Only the compile's own thread uses the files: no locking per byte.
+    putc_unlocked(c, f);
+    if (c == '\r') putc_unlocked('\n', f);
   }
 }
 
@@ -231,7 +232,7 @@ uint8_t StreamPeek(int n) {
       b = EndOfInput;
     } else {
       StreamCounter[n]--;
-      int c = std::getc(StreamFile[n]);
+      int c = getc_unlocked(StreamFile[n]);
       if (c == EOF) {  // end of file, or a read error, ends the input
         b = EndOfInput;
         StreamCounter[n] = 0;

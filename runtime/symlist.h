@@ -15,5 +15,8 @@ int into(int32_t key, Node* list, Node* value, Node** out);
 int open(Node* list, Node** out);
 // The value and level of the newest cell binding key, at any level; null and 0 when none.
 int From(int32_t key, Node* list, Node** value, int32_t* level);
+// Drops the results that From keeps to shorten later walks (part of InitRuntime; also
+// whenever the nodes are freed).
+void ForgetKeptLookups();
 // Value, level and key of the cell i positions from the newest; *key untouched when none.
 int ixFrom(int32_t i, Node* list, Node** value, int32_t* level, int32_t* key);

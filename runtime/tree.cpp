@@ -1,6 +1,8 @@
 // Trees and leaves: allocation, building, comparison, in-place change and path tests.
 #include "runtime/tree.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <new>
 
@@ -11,10 +13,13 @@
 
 namespace {
 
-// Nodes come from chunks that are never released; each chunk begins with a link to the
-// previous one, so that every node stays reachable from NodeChunks.
+// Nodes come from chunks that are never released during a compile; each chunk begins with a
+// link to the previous one, so that every node stays reachable from NodeChunks. A chunk's
+// pages are mapped when the chunk is made, in one call, rather than one page fault at a
+// time as the nodes fill it: a large compile makes thousands of pages of nodes.
 struct Chunk {
   Chunk* previous;
+  std::size_t size;
 };
 Chunk* NodeChunks = nullptr;
 char* ChunkFree = nullptr;
@@ -46,10 +51,12 @@ void* NodeStorage(std::size_t bytes) {
   bytes = (bytes + NodeAlign - 1) / NodeAlign * NodeAlign;
   if (ChunkFree == nullptr || static_cast<std::size_t>(ChunkEnd - ChunkFree) < bytes) {
     std::size_t header = (sizeof(Chunk) + NodeAlign - 1) / NodeAlign * NodeAlign;
-    std::size_t size = header + (bytes > ChunkBytes ? bytes : ChunkBytes);
-    char* block = static_cast<char*>(std::calloc(1, size));
-    if (block == nullptr) MemErr();
+    std::size_t size = (header + bytes + ChunkBytes - 1) / ChunkBytes * ChunkBytes;
+    void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (mapped == MAP_FAILED) MemErr();
+    char* block = static_cast<char*>(mapped);
     Chunk* chunk = reinterpret_cast<Chunk*>(block);
+    chunk->size = size;
     chunk->previous = NodeChunks;
     NodeChunks = chunk;
     ChunkFree = block + header;
@@ -63,7 +70,7 @@ void* NodeStorage(std::size_t bytes) {
 void ReleaseNodeStorage() {
   while (NodeChunks != nullptr) {
     Chunk* previous = NodeChunks->previous;
-    std::free(NodeChunks);
+    ::munmap(NodeChunks, NodeChunks->size);
     NodeChunks = previous;
   }
   ChunkFree = nullptr;
@@ -217,29 +224,3 @@ int LeafVal(Node* t, int32_t* v) {
   return 1;
 }
 
-int treepart(Node* t, int32_t path, int32_t functor, Node** reached) {
-  int ok = 1;
-  Node* cur = t;
-  int32_t digit = path % 10;
-  while (ok == 1 && digit != 0) {
-    if (digit >= 1 && digit <= 8) {
-      TreeNode* tree = AsTree(cur);
-      if (tree == nullptr) {
-        ok = 0;
-      } else {
-        cur = tree->slot[digit == 8 ? 0 : digit];
-      }
-    } else if (digit == 9) {
-      if (functor < 0) {
-        ok = cur == nullptr ? 1 : 0;
-      } else {
-        TreeNode* tree = AsTree(cur);
-        ok = tree != nullptr && tree->functor == functor ? 1 : 0;
-      }
-    }
-    path /= 10;
-    digit = path % 10;
-  }
-  *reached = cur;
-  return ok;
-}

@@ -87,6 +87,32 @@ int32_t LeftmostValue(Node* t);
 int LeafVal(Node* t, int32_t* v);
 // Walks t along the decimal digits of path, least significant first (1-7 a child, 8 slot 0,
 // 9 a functor test, a negative functor meaning "absent"). *reached gets the node where it stopped.
-int treepart(Node* t, int32_t path, int32_t functor, Node** reached);
+// Inline: the rules test shapes with it all the time, mostly with constant paths.
+inline int treepart(Node* t, int32_t path, int32_t functor, Node** reached) {
+  int ok = 1;
+  Node* cur = t;
+  int32_t digit = path % 10;
+  while (ok == 1 && digit != 0) {
+    if (digit >= 1 && digit <= 8) {
+      TreeNode* tree = AsTree(cur);
+      if (tree == nullptr) {
+        ok = 0;
+      } else {
+        cur = tree->slot[digit == 8 ? 0 : digit];
+      }
+    } else if (digit == 9) {
+      if (functor < 0) {
+        ok = cur == nullptr ? 1 : 0;
+      } else {
+        TreeNode* tree = AsTree(cur);
+        ok = tree != nullptr && tree->functor == functor ? 1 : 0;
+      }
+    }
+    path /= 10;
+    digit = path % 10;
+  }
+  *reached = cur;
+  return ok;
+}
 // Ends the compile ("(invalid tree)") unless t is null or a sound TreeNode.
 void CheckTree(Node* t);

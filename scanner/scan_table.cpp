@@ -17,6 +17,20 @@ namespace {
 
 constexpr const char* kTooFewStates = "Egad! Too few states";
 
+// An index of the actions by their steps, so that finding an action's number does not
+// compare it with every action made before (the table is built at every start).
+constexpr int32_t kIndexSlots = 1024;  // a power of two, well above ActionCapacity
+int32_t ActionIndex[kIndexSlots];       // action numbers; 0 marks a free slot
+
+uint32_t HashOf(const ScanAction& steps) {
+  uint32_t h = static_cast<uint32_t>(steps.count) * 0x9E3779B9u;
+  for (int32_t i = 0; i < steps.count; ++i) {
+    h = (h ^ static_cast<uint32_t>(steps.steps[i].step)) * 0x01000193u;
+    h = (h ^ static_cast<uint32_t>(steps.steps[i].arg)) * 0x01000193u;
+  }
+  return h;
+}
+
 }  // namespace
 
 ScanAction::ScanAction(std::initializer_list<ScanStep> list) {
@@ -44,11 +58,13 @@ bool ScanAction::operator==(const ScanAction& other) const {
 }
 
 int32_t ActionNumber(const ScanAction& steps) {
-  for (int32_t a = 1; a < ActionCount; ++a) {
-    if (ScanActions[a] == steps) return a;
+  uint32_t slot = HashOf(steps) & (kIndexSlots - 1);
+  for (; ActionIndex[slot] != 0; slot = (slot + 1) & (kIndexSlots - 1)) {
+    if (ScanActions[ActionIndex[slot]] == steps) return ActionIndex[slot];
   }
   if (ActionCount >= ActionCapacity) Fatal(kTooFewStates);
   ScanActions[ActionCount] = steps;
+  ActionIndex[slot] = ActionCount;
   return ActionCount++;
 }
 
@@ -67,6 +83,7 @@ void BuildScanTable() {
   std::memset(TransitionWrites, 0, sizeof TransitionWrites);
   ScanActions[0] = ScanAction{};
   ActionCount = 1;  // action 0 names no sequence
+  std::memset(ActionIndex, 0, sizeof ActionIndex);
 
   FillStartRow();
   FillTransitions();

@@ -12,6 +12,7 @@
 #include "runtime/driver.h"
 #include "runtime/fatal.h"
 #include "runtime/streams.h"
+#include "runtime/symlist.h"
 #include "runtime/trace.h"
 #include "runtime/tree.h"
 #include "scanner/scanner.h"
@@ -88,6 +89,7 @@ int CompileRunOnLargeStack(const char* sourceName) {
 
 void ReleaseRunMemory() {
   ForgetNotedFacts();
+  ForgetKeptLookups();
   ReleaseNodeStorage();
   AllocImage(0);
 }

@@ -731,6 +731,74 @@ class Generator {
     Line(line + ";");
   }
 
+  // Named constants whose values are folded from literals and the constants before them.
+  void FoldedConstants(uint32_t most, int* counter) {
+    uint32_t n = Pick(most + 1);
+    for (uint32_t i = 0; i < n; i++) {
+      std::string name = "Kv" + std::to_string((*counter)++);
+      int64_t value = 0;
+      Line("final int " + name + " = " + ConstantExpr(3, &value) + ";");
+      locals_.push_back(Var{name, Scalar(Base::Int), VarKind::Constant});
+      constantValues_.push_back(value);
+    }
+  }
+
+  // A constant expression and its value. Every value stays small, so that no step of the
+  // compiler's range arithmetic meets an overflow (which would leave a range, not a constant),
+  // and the bit operators see no negative operand; there is no division.
+  std::string ConstantExpr(int depth, int64_t* value) {
+    uint32_t k = depth <= 0 ? Pick(2) : Pick(5);
+    if (k == 1 && !constantValues_.empty()) {
+      size_t first = locals_.size() - constantValues_.size();
+      size_t i = Pick(static_cast<uint32_t>(constantValues_.size()));
+      *value = constantValues_[i];
+      return locals_[first + i].name;
+    }
+    if (k >= 2) {
+      static const char* ops[] = {"+", "-", "*", "&", "|", "^", "<<"};
+      uint32_t op = Pick(7);
+      int64_t a = 0, b = 0;
+      std::string left = ConstantExpr(depth - 1, &a);
+      std::string right;
+      if (op == 6) {
+        b = Pick(4);
+        right = std::to_string(b);
+      } else {
+        right = ConstantExpr(depth - 1, &b);
+      }
+      int64_t v = 0;
+      bool fits = true;
+      switch (op) {
+        case 0: v = a + b; break;
+        case 1: v = a - b; break;
+        case 2: v = a * b; break;
+        case 3: v = a & b; fits = a >= 0 && b >= 0; break;
+        case 4: v = a | b; fits = a >= 0 && b >= 0; break;
+        case 5: v = a ^ b; fits = a >= 0 && b >= 0; break;
+        default: v = a << b; fits = a >= 0; break;
+      }
+      if (fits && v > -10000 && v < 10000) {
+        *value = v;
+        return "(" + left + " " + ops[op] + " " + right + ")";
+      }
+    }
+    *value = Pick(100);
+    return std::to_string(*value);
+  }
+
+  void Comment(const Function& f) {
+    static const char* const words[] = {"returns", "the", "value", "of", "each", "entry", "when",
+                                        "counts", "table", "index", "is", "kept", "below", "limit"};
+    Line("// " + f.name + ": " + std::to_string(f.params.size()) + " parameters.");
+    uint32_t lines = 1 + Pick(3);
+    for (uint32_t i = 0; i < lines; i++) {
+      std::string text = "//";
+      uint32_t n = 4 + Pick(8);
+      for (uint32_t w = 0; w < n; w++) text += std::string(" ") + words[Pick(14)];
+      Line(text + ".");
+    }
+  }
+
   std::string ConstantInt() {
     if (Chance(70)) return std::to_string(Pick(100));
     return "-" + std::to_string(Pick(1000));
@@ -817,12 +885,16 @@ class Generator {
       for (size_t i = 0; i < f.params.size(); i++) proto += (i ? ", " : "") + TypeName(f.params[i]) + " p" + std::to_string(i);
       Line(proto + ");");
     }
+    if (opt_.comments) Comment(f);
     Line(head);
     Line("{");
     indent_++;
     functions_.push_back(f);
     current_ = &functions_.back();
     int counter = 0;
+    constantValues_.clear();
+    if (opt_.constantsPerFunction > 0) FoldedConstants(static_cast<uint32_t>(opt_.constantsPerFunction), &counter);
+    constantValues_.clear();
     uint32_t decls = Pick(5);
     for (uint32_t i = 0; i < decls; i++) VariableDecl(locals_, "v", &counter, true);
     uint32_t statements = 1 + Pick(isMain ? 12 : 8);
@@ -841,6 +913,7 @@ class Generator {
   std::vector<std::string> aliases_;
   std::vector<Var> globals_;
   std::vector<Var> locals_;
+  std::vector<int64_t> constantValues_;  // of the folded constants, the last locals but the others
   std::vector<Function> functions_;
   const Function* current_ = nullptr;
   int loops_ = 0;

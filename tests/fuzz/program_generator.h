@@ -57,6 +57,11 @@ struct Options {
   int statementDepth = 4;
   // Classes, aliases, string variables, open arrays and object references.
   bool references = true;
+  // Source that makes no code: a comment before each function, and up to this many named
+  // constants of folded expressions at the head of each body. With them a program can
+  // reach the input budget before its image is full.
+  bool comments = false;
+  int constantsPerFunction = 0;
 };
 
 std::string Generate(Choices& choices, const Options& options);
