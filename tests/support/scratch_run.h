@@ -34,6 +34,7 @@
 #include "runtime/sets.h"
 #include "runtime/streams.h"
 #include "runtime/strings.h"
+#include "runtime/symlist.h"
 #include "runtime/trace.h"
 #include "runtime/treeprint.h"
 #include "runtime/writers.h"
@@ -52,6 +53,7 @@ inline void FreshRuntimeState() {
   ResetKivStack();
   ResetStringTables();
   ResetSetTable();
+  ForgetKeptLookups();
   SetFixedTick(-1);
   ScopesOpened = 0;
   LastTracedEnv = nullptr;
