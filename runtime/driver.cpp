@@ -49,17 +49,18 @@ int InitRuntime() {
   CompileSucceeded = 0;
   SourceStream = 0;
   OutStream = 0;
+  // Before the files are opened: a run that cannot open one shows fresh statistics.
+  ResetKivStack();
+  ResetStringTables();
+  ResetSetTable();
+  ForgetKeptLookups();
+  LastTracedEnv = nullptr;
   OpenStream(StreamInput, "");
   SourceStream = StreamInput;
   OpenStream(StreamOutput, "");
   OutStream = StreamOutput;
   OpenStream(StreamDebug, "");
   TraceStream = StreamDebug;
-  ResetKivStack();
-  ResetStringTables();
-  ResetSetTable();
-  ForgetKeptLookups();
-  LastTracedEnv = nullptr;
   RunFinished = 1;
   return 1;
 }
