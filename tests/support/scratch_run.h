@@ -30,14 +30,7 @@
 #include "runtime/driver.h"
 #include "runtime/fatal.h"
 #include "runtime/platform.h"
-#include "runtime/rulestack.h"
-#include "runtime/sets.h"
 #include "runtime/streams.h"
-#include "runtime/strings.h"
-#include "runtime/symlist.h"
-#include "runtime/trace.h"
-#include "runtime/treeprint.h"
-#include "runtime/writers.h"
 #include "yrnc/run.h"
 
 namespace testsupport {
@@ -46,23 +39,8 @@ namespace testsupport {
 // left behind (an aborted run, a trace still open, a fixed tick): every file closed, every
 // table empty, the trace off, the clock running, no run begun or finished.
 inline void FreshRuntimeState() {
-  ResetStreams();
-  ResetRunLog();
-  ResetTraceState();
-  ResetWatchSlots();
-  ResetKivStack();
-  ResetStringTables();
-  ResetSetTable();
-  ForgetKeptLookups();
+  ResetRuntime();
   SetFixedTick(-1);
-  ScopesOpened = 0;
-  LastTracedEnv = nullptr;
-  NodeCount = 0;
-  AllocImage(0);
-  RunFinished = 0;
-  CompileSucceeded = 0;
-  SourceStream = 0;
-  OutStream = 0;
 }
 
 // Redirects standard output into a file until Take() (or destruction).
