@@ -35,8 +35,7 @@ void StatItem(const char* text, int32_t value) {
 }
 }  // namespace
 
-int InitRuntime() {
-  // Every table as in a new process, so that each run in one process starts alike.
+void ResetRuntime() {
   ResetStreams();
   ResetRunLog();
   ResetTraceState();
@@ -49,17 +48,23 @@ int InitRuntime() {
   CompileSucceeded = 0;
   SourceStream = 0;
   OutStream = 0;
+  ResetKivStack();
+  ResetStringTables();
+  ResetSetTable();
+  ForgetKeptLookups();
+  LastTracedEnv = nullptr;
+}
+
+int InitRuntime() {
+  // Every table as in a new process, so that each run in one process starts alike; reset
+  // before the files are opened, so that a run that cannot open one shows fresh statistics.
+  ResetRuntime();
   OpenStream(StreamInput, "");
   SourceStream = StreamInput;
   OpenStream(StreamOutput, "");
   OutStream = StreamOutput;
   OpenStream(StreamDebug, "");
   TraceStream = StreamDebug;
-  ResetKivStack();
-  ResetStringTables();
-  ResetSetTable();
-  ForgetKeptLookups();
-  LastTracedEnv = nullptr;
   RunFinished = 1;
   return 1;
 }

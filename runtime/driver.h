@@ -11,6 +11,10 @@ extern int SourceStream;
 // and writes "0" into the exit file only then. Cleared by InitRuntime and Fatal.
 extern int CompileSucceeded;
 
+// Every table of the run-time library as in a new process: files closed, tables empty,
+// the trace off, no run begun. The first step of InitRuntime.
+void ResetRuntime();
+// ResetRuntime, then the source, output and trace files opened: the run begins.
 int InitRuntime();
 void FinishRuntime();
 void PrintStats();

@@ -200,6 +200,7 @@ TEST(Fatal, MemErrMessage) {
 }
 
 TEST(RunLog, CountersWrapWithoutOverflow) {
+  ScratchRun run;
   LogCount = INT32_MAX;
   LogChar('q');
   EXPECT_EQ(LogCount, INT32_MIN);
@@ -207,7 +208,6 @@ TEST(RunLog, CountersWrapWithoutOverflow) {
   LogChar('r');
   EXPECT_EQ(LogRing[0], 'r');
   // The replay still shows the last 1023 characters around the wrap.
-  ScratchRun run;
   ConsoleCapture capture;
   SetFixedTick(0);
   run.Run([] { Fatal("M"); });

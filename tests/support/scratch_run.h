@@ -11,7 +11,8 @@
 //   std::string trace = run.Read("KIVdbg.txt");
 //   auto result = run.Compile("p.yrn");    // a whole run: exit status and console text
 //
-// The destructor restores the working directory and removes the scratch directory.
+// Each ScratchRun starts from the run-time state of a new process (FreshRuntimeState). The
+// destructor restores the working directory and removes the scratch directory.
 #pragma once
 
 #include <fcntl.h>
@@ -28,10 +29,19 @@
 
 #include "runtime/driver.h"
 #include "runtime/fatal.h"
+#include "runtime/platform.h"
 #include "runtime/streams.h"
 #include "yrnc/run.h"
 
 namespace testsupport {
+
+// The run-time library as a new process has it, whatever an earlier test in this process
+// left behind (an aborted run, a trace still open, a fixed tick): every file closed, every
+// table empty, the trace off, the clock running, no run begun or finished.
+inline void FreshRuntimeState() {
+  ResetRuntime();
+  SetFixedTick(-1);
+}
 
 // Redirects standard output into a file until Take() (or destruction).
 class ConsoleCapture {
@@ -85,8 +95,7 @@ class ScratchRun {
     dir_ = pattern;
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
-    RunFinished = 0;  // the finish works again, as in a fresh process
-    NodeCount = 0;    // the statistics count the nodes of this run only
+    FreshRuntimeState();
   }
   ScratchRun(const ScratchRun&) = delete;
   ScratchRun& operator=(const ScratchRun&) = delete;

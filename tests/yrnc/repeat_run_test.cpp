@@ -108,6 +108,10 @@ std::vector<Case> Cases() {
       {"traced.yrn", "// x\r\n\x04int a;\x04\r\nvoid main() { ? a = 1; ! a = 2; }\r\n0x10\r\n"},
       // A source that cannot be opened, and one whose declaration starts on line 1.
       {"missing.yrn", ""},
+      // Deep nesting: a rule stack high water above 1K, which a run that cannot open its
+      // source must not show in its statistics (run backward, it comes just before).
+      {"deep.yrn", "// x\r\nint a;\r\nvoid main() { a = " + std::string(300, '(') + "1" +
+                       std::string(300, ')') + "; }\r\n"},
       {"line1.yrn", "void main() { }\r\n"},
       {"second.yrn", Generated(2, 6000)},
       // A name that does not end in ".yrn": the output is KIVout.txt.
@@ -135,7 +139,8 @@ TEST(RepeatedRuns, EachRunInOneProcessIsAsTheFirstOfANewProcess) {
   EXPECT_EQ(fresh[1].status, ExitFailed);
   EXPECT_EQ(fresh[2].status, ExitFailed);
   EXPECT_EQ(fresh[4].status, ExitCantOpen);
-  EXPECT_EQ(fresh[6].status, ExitSuccess);
+  EXPECT_EQ(fresh[5].status, ExitSuccess);
+  EXPECT_EQ(fresh[7].status, ExitSuccess);
 
   testsupport::ScratchRun scratch;
   fs::path dir = fs::current_path();
