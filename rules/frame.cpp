@@ -35,6 +35,40 @@ void PopPair(int32_t& errorNumber) {
   errorNumber = KivPop();
 }
 
+// The n pairs of a run of alternatives at once: the saved number and count, then n - 1 pairs
+// of zeros, as n PushPair calls leave them. Only where no push is traced and all fit; else
+// one pair at a time, so that a full stack ends the compile at the same push.
+void PushPairs(int32_t& errorNumber, size_t n) {
+  const int64_t entries = 2 * static_cast<int64_t>(n);
+  if (TraceLevel >= KivTraceLevel || KivDepth < 0 || KivDepth + entries > KivCapacity) {
+    for (size_t k = 0; k < n; ++k) PushPair(errorNumber);
+    return;
+  }
+  int32_t* top = KivStack + KivDepth;
+  top[0] = errorNumber;
+  top[1] = TokensTaken;
+  for (int64_t k = 2; k < entries; ++k) top[k] = 0;
+  KivDepth += static_cast<int32_t>(entries);
+  if (KivDepth > KivHighWater) KivHighWater = KivDepth;
+  errorNumber = 0;
+  TokensTaken = 0;
+}
+
+// The n pairs on top popped as n PopPair calls would: the upper pairs hold zeros, so only the
+// lowest restores anything.
+void PopPairs(int32_t& errorNumber, size_t n) {
+  const int64_t entries = 2 * static_cast<int64_t>(n);
+  if (n == 0) return;
+  if (TraceLevel >= KivTraceLevel || KivDepth > KivCapacity || KivDepth < entries) {
+    for (size_t k = 0; k < n; ++k) PopPair(errorNumber);
+    return;
+  }
+  KivDepth -= static_cast<int32_t>(entries);
+  const int32_t* bottom = KivStack + KivDepth;
+  TokensTaken = Add32(TokensTaken, bottom[1]);
+  errorNumber = bottom[0];
+}
+
 // A part that failed after taking a token cannot be given back.
 void FailIfTokensTaken() {
   if (TokensTaken > 0) Fatal(" syntax error");
@@ -107,13 +141,12 @@ int RuleBase::ExitWith(bool ok, const TraceArg* outs, size_t count) {
 // pushed at entry (the outermost holds the saved number and count, the others 0 and 0),
 // and each pair is popped when the two-way group that owns it is done.
 bool RuleBase::Alternatives(bool mark, const GroupBody* alts, size_t count) {
-  PushPair(errorNumber_);
-  for (size_t k = 2; k < count; ++k) PushPair(errorNumber_);
+  PushPairs(errorNumber_, count - 1);
   if (mark) Mark("'");
   size_t pairs = count - 1;
   for (size_t i = 0; i < count; ++i) {
     if (alts[i]()) {
-      for (; pairs > 0; --pairs) PopPair(errorNumber_);
+      PopPairs(errorNumber_, pairs);
       return true;
     }
     Report(errorNumber_);

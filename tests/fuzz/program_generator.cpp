@@ -293,8 +293,9 @@ class Generator {
     return s;
   }
 
+  // At the deepest level an index is a literal, so that element reads cannot nest on.
   std::string Index(int depth) {
-    if (Chance(50)) return std::to_string(Pick(6));
+    if (depth <= 0 || Chance(50)) return std::to_string(Pick(6));
     return IntExpr(depth - 1);
   }
 
