@@ -8,13 +8,21 @@
 #                  (tests/fuzz/yrnc-gen-corpus)
 # Environment: FUZZ_SECONDS (default 60) per target, FUZZ_RUNS (default: bounded by time),
 # FUZZ_TARGETS (default "gatesim yrnc yrnc_gen"), FUZZ_WORKERS (default 1) workers per
-# yrnc target. Findings (crash-*, leak-*, timeout-*) are left in build-fuzz/.
+# yrnc target, FUZZ_FAST=1 for long runs: the yrnc targets with coverage only (no ASan or
+# UBSan, several times faster) in build-fuzz-fast/, whose corpus is then to be replayed
+# under the sanitizers (run this script without FUZZ_FAST, or the replay targets under
+# SANITIZE=1). Findings (crash-*, leak-*, timeout-*) are left in the build directory.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
 dir=$root/build-fuzz
 targets=${FUZZ_TARGETS:-gatesim yrnc yrnc_gen}
-CXX=clang++ CC=clang cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=OFF >/dev/null
+fast=()
+if [ "${FUZZ_FAST:-0}" = 1 ]; then
+  dir=$root/build-fuzz-fast
+  fast=(-DYRNC_FUZZ_SANITIZERS=OFF)
+fi
+CXX=clang++ CC=clang cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=OFF "${fast[@]}" >/dev/null
 build=()
 for t in $targets; do build+=("${t}_fuzz"); done
 [[ " $targets " == *" yrnc "* ]] && build+=(yrngen)
@@ -22,6 +30,8 @@ cmake --build "$dir" --target "${build[@]}" -j "$(nproc)"
 
 seconds=${FUZZ_SECONDS:-60}
 common=(-max_total_time="$seconds" -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$dir/")
+# The entropic schedule spends more time than the coverage-only targets themselves.
+[ "${FUZZ_FAST:-0}" = 1 ] && common+=(-entropic=0)
 [ -n "${FUZZ_RUNS:-}" ] && common+=(-runs="$FUZZ_RUNS")
 workers=${FUZZ_WORKERS:-1}
 pids=()
