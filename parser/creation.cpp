@@ -29,10 +29,12 @@ Node* AnonymousType(int32_t size, Node* shape) {
   return MakeNode(kTy, nullptr, nullptr, MakeNode(kSz, MakeIntLeaf(size)), shape);
 }
 
-// The 2-byte range type 0..hi over base.
+// The 2-byte range type 0..hi over base; its nodes are built (and traced) in the order
+// cn{hi}, cn{0}, rn, sz, ty.
 Node* RangeType(int32_t hi, Node* base) {
-  return AnonymousType(2, MakeNode(kRn, nullptr, MakeNode(kCn, MakeIntLeaf(0)),
-                                   MakeNode(kCn, MakeIntLeaf(hi)), base));
+  Node* high = MakeNode(kCn, MakeIntLeaf(hi));
+  Node* low = MakeNode(kCn, MakeIntLeaf(0));
+  return AnonymousType(2, MakeNode(kRn, nullptr, low, high, base));
 }
 
 }  // namespace

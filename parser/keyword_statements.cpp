@@ -162,9 +162,12 @@ int KeyWdStmt(Node* env, int32_t reachable, Node* code, Node** stmt, int32_t* en
                Statment(nullptr, env, 1, nullptr, nullptr, &body, &bodyEnd) && Tok("while") &&
                ParExpn(env, &cond, &condType, &lo, &hi) && r.Arm(3) && IsBool(env, condType) &&
                r.Arm(4) && Tok(";") &&
-               InsertStuff(
-                   MakeNode(kIf, nullptr, body, cond, MakeNode(kNx, loop), MakeNode(kEx, loop)),
-                   loop) &&
+               [&] {
+                 // Built (and traced) in the order ex, nx, if.
+                 Node* exit = MakeNode(kEx, loop);
+                 Node* repeat = MakeNode(kNx, loop);
+                 return InsertStuff(MakeNode(kIf, nullptr, body, cond, repeat, exit), loop) != 0;
+               }() &&
                Breakable(nullptr, 0, &broke, context) &&
                Do([&] { *endReachable = LoopEndReachable(reachable, lo, hi, broke); });
       },

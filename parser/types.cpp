@@ -66,10 +66,12 @@ int aType(Node* env, Node** type) {
                             Do([&] {
                               newSize = WrapMul(n, size);
                               holder = MakeNode(kSz, MakeIntLeaf(newSize));
-                              index =
-                                  MakeNode(kTy, nullptr, nullptr, MakeNode(kSz, MakeIntLeaf(2)),
-                                           MakeNode(kRn, nullptr, MakeNode(kCn, MakeIntLeaf(0)),
-                                                    MakeNode(kCn, MakeIntLeaf(n - 1)), intType));
+                              // Built (and traced) upper bound first, the range before its size.
+                              Node* high = MakeNode(kCn, MakeIntLeaf(n - 1));
+                              Node* low = MakeNode(kCn, MakeIntLeaf(0));
+                              Node* range = MakeNode(kRn, nullptr, low, high, intType);
+                              Node* indexSize = MakeNode(kSz, MakeIntLeaf(2));
+                              index = MakeNode(kTy, nullptr, nullptr, indexSize, range);
                             }) &&
                             NewIdent(name, -n, &derived) != 0;
                    },

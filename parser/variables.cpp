@@ -63,9 +63,11 @@ int VarDeclnErr(int32_t err) { return ReportMessage(kVarDeclnMessages, err); }
 // `own` from the shape, which the ar node then points back at.
 template <class Own>
 Node* ArrayType(Node* low, int32_t count, Node* base, Node* element, Own own) {
-  Node* index =
-      MakeNode(kTy, nullptr, nullptr, MakeNode(kSz, MakeIntLeaf(2)),
-               MakeNode(kRn, nullptr, low, MakeNode(kCn, MakeIntLeaf(WrapSub(count, 1))), base));
+  // Built (and traced) in the order cn{count-1}, rn, sz, ty, ar.
+  Node* high = MakeNode(kCn, MakeIntLeaf(WrapSub(count, 1)));
+  Node* range = MakeNode(kRn, nullptr, low, high, base);
+  Node* indexSize = MakeNode(kSz, MakeIntLeaf(2));
+  Node* index = MakeNode(kTy, nullptr, nullptr, indexSize, range);
   Node* shape = MakeNode(kAr, nullptr, index, element);
   Node* array = own(shape);
   InsertStuff(array, shape);
@@ -329,9 +331,11 @@ int VarDecln(Node* owner, int32_t name, int32_t modifiers, Node* type, Node* env
                             },
                             [&] {
                               return isRef == 1 && WrapAdd(lo, hi) != 0 && Do([&] {
-                                       *decl = MakeNode(kAs, valueType,
-                                                        MakeNode(kNn, MakeIntLeaf(line), *decl),
-                                                        nullptr, coerced, MakeNode(kPt, nullptr));
+                                       // Built (and traced) in the order pt, nn, as.
+                                       Node* counted = MakeNode(kPt, nullptr);
+                                       Node* record = MakeNode(kNn, MakeIntLeaf(line), *decl);
+                                       *decl = MakeNode(kAs, valueType, record, nullptr, coerced,
+                                                        counted);
                                      });
                             },
                             [&] {
