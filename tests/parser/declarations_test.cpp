@@ -14,6 +14,7 @@
 #include "semantics/semantics.h"
 #include "tests/parser/declaration_run.h"
 #include "tests/support/scratch_run.h"
+#include "tests/support/trace_text.h"
 
 namespace {
 
@@ -100,18 +101,7 @@ TEST_F(ModifierTest, TraceAtLevelOne) {
   std::string trace = Trace();
   const size_t from = trace.find("@@") + 2;
   trace = trace.substr(from, trace.find("@@", from) - from);
-  std::string lines;
-  for (size_t i = 0; i < trace.size(); ++i) {
-    if (trace[i] == '"') {  // the scanner's token texts
-      i = trace.find('"', i + 1);
-      continue;
-    }
-    if (trace[i] == '`') {  // the string number of a word met for the first time
-      while (i + 1 < trace.size() && trace[i + 1] >= '0' && trace[i + 1] <= '9') ++i;
-      continue;
-    }
-    if (trace[i] != '\r') lines += trace[i];
-  }
+  const std::string lines = testsupport::WithoutTokenTexts(testsupport::Lines(trace));
   EXPECT_EQ(lines,
             "+ModifiersOpt\n"
             "(+Modifier\n"

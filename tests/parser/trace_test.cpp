@@ -5,24 +5,11 @@
 
 #include "parser/parser.h"
 #include "tests/support/expr_bench.h"
+#include "tests/support/trace_text.h"
 
 namespace {
 
-// The trace without the texts of the tokens that the scanner writes as it takes them.
-std::string WithoutTokenTexts(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '"') {
-      const size_t close = text.find('"', i + 1);
-      if (close != std::string::npos) {
-        i = close;
-        continue;
-      }
-    }
-    out += text[i];
-  }
-  return out;
-}
+using testsupport::WithoutTokenTexts;
 
 TEST(OperatorTrace, WholeBodyChoicesMarkTheirEntry) {
   testsupport::ExprBench bench;

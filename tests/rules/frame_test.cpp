@@ -18,6 +18,7 @@
 #include "runtime/tree.h"
 #include "scanner/scanner.h"
 #include "tests/support/scratch_run.h"
+#include "tests/support/trace_text.h"
 
 namespace {
 
@@ -224,35 +225,8 @@ int Nest() {
 // ---------------------------------------------------------------------------------------
 // A run on a small source, with the scanner at its first token.
 
-// CR LF line ends as "\n".
-std::string Lines(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out += text[i];
-  }
-  return out;
-}
-
-// A trace without the token texts in double quotes and the "`" and number of each word.
-std::string WithoutTokenTexts(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '"') {
-      const size_t close = text.find('"', i + 1);
-      if (close != std::string::npos) {
-        i = close;
-        continue;
-      }
-    }
-    if (text[i] == '`' && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9') {
-      while (i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9') ++i;
-      continue;
-    }
-    out += text[i];
-  }
-  return out;
-}
+using testsupport::Lines;
+using testsupport::WithoutTokenTexts;
 
 const char* const kTraceStart = "@@[";
 const char* const kTraceEnd = "]@@";

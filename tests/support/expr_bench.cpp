@@ -13,6 +13,7 @@
 #include "scanner/scanner.h"
 #include "semantics/semantics.h"
 #include "tests/support/scratch_run.h"
+#include "tests/support/trace_text.h"
 
 namespace testsupport {
 namespace {
@@ -32,16 +33,6 @@ Node* Lookup(int32_t key, Node* env) {
   int32_t level = 0;
   From(key, env, &value, &level);
   return value;
-}
-
-// CR LF as "\n".
-std::string Lines(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out += text[i];
-  }
-  return out;
 }
 
 // The built-in environment, the fixed keys, one scope level and the standard declarations.
