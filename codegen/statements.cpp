@@ -81,8 +81,19 @@ bool Release(int32_t at, int32_t* next) {
 // _Up counts the reference on top: 60 01.
 bool Count(int32_t at, int32_t* next) { return PutBytes({OpCall, UpProcNumber}, at, next); }
 
+// The address where a jump lands (the end of an if): a line record that ends just there is skipped by the jump, so the record written
+// next, at that address, must be a record of its own. 0 after each new record; a compile's
+// first record is a new one (LastLineEnd starts at 0), so none of an earlier compile stays.
+int32_t landing = 0;
+
+bool Landing(int32_t at) {
+  landing = at;
+  return true;
+}
+
 // nn{line}(code): a line record 00 hi lo after the code, or, when no code was written since
-// the last record, that record's number raised to line.
+// the last record and no jump lands between them, that record's number raised to line. So a
+// record holds on every path that reaches it.
 bool LineRecord(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node* stmt) {
   int32_t a = 0, last = 0, lastEnd = 0, at = 0;
   const int32_t line = Value(stmt);
@@ -90,7 +101,7 @@ bool LineRecord(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node*
          GetMemInt(LastLineAddr, &last) && GetMemInt(LastLineEndAddr, &lastEnd) &&
          r.MarkedChoice(
              [&] {
-               return a == lastEnd && r.Option([&] {
+               return a == lastEnd && a != landing && r.Option([&] {
                         return last < line && PutIntger(line, a - 2, &at) &&
                                PutScratchWord(line, LastLineAddr, &at) &&
                                PutScratchWord(a, LastLineEndAddr, &at);
@@ -99,7 +110,10 @@ bool LineRecord(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node*
              },
              [&] {
                return PutIntger(line, a + 1, &at) && PutScratchWord(line, LastLineAddr, &at) &&
-                      PutScratchWord(a + 3, LastLineEndAddr, &at) && Do([&] { *newLoc = a + 3; });
+                      PutScratchWord(a + 3, LastLineEndAddr, &at) && Do([&] {
+                        *newLoc = a + 3;
+                        landing = 0;
+                      });
              });
 }
 
@@ -187,7 +201,8 @@ Node* ContinuesToCondition(Node* bodyList, Node* loop, int32_t condition) {
   });
 }
 
-// if(code, cond, then, else): [code] [cond] JZ [then] and, with an else, JMP [else].
+// if(code, cond, then, else): [code] [cond] JZ [then] and, with an else, JMP [else]. Its
+// end is where the JZ (or the JMP) lands.
 bool IfStatement(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node* stmt) {
   int32_t a = 0, b = 0, c = 0, e = 0, skip = 0;
   Node* codeList = nullptr;
@@ -222,8 +237,8 @@ bool IfStatement(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node
            }
          }) &&
          ListMerge(codeList, condList, &first) && ListMerge(thenList, elseList, &second) &&
-         ListMerge(first, second, pending) && r.Arm(2) && *newLoc - c < BodyLimit &&
-         c - b < BodyLimit;
+         ListMerge(first, second, pending) && Landing(*newLoc) && r.Arm(2) &&
+         *newLoc - c < BodyLimit && c - b < BodyLimit;
 }
 
 // wh(code, test): S: [test] JMP S; the loop is marked S * 65536 + its end.

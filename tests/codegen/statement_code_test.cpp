@@ -136,9 +136,16 @@ TEST(CoStmGen, LineRecords) {
     const char* bytes;
     int32_t lastLine;
   };
-  for (const Case& c : std::vector<Case>{{"nn{5}(nn{4}(-))", "00 00 05", 5},
-                                         {"nn{3}(nn{4}(-))", "00 00 04", 4},
-                                         {"nn{5}(zz{1}(nn{4}(-)))", "00 00 04 20 00 00 05", 5}}) {
+  // Records with no code between them merge, except where a jump lands between them: the
+  // end of an if (with or without else).
+  for (const Case& c : std::vector<Case>{
+           {"nn{5}(nn{4}(-))", "00 00 05", 5},
+           {"nn{3}(nn{4}(-))", "00 00 04", 4},
+           {"nn{5}(zz{1}(nn{4}(-)))", "00 00 04 20 00 00 05", 5},
+           {"nn{5}(if(nn{2}(-), cn{1}(), nn{4}(nn{3}(-)), -))",
+            "00 00 02 21 C0 03 00 00 04 00 00 05", 5},
+           {"nn{6}(if(nn{2}(-), cn{1}(), nn{3}(-), nn{4}(-)))",
+            "00 00 02 21 C0 05 00 00 03 80 03 00 00 04 00 00 06", 6}}) {
     SCOPED_TRACE(c.tree);
     ImageRun run;
     const Generated g = Gen(ParseTree(c.tree), 100);
