@@ -81,7 +81,8 @@ bool Release(int32_t at, int32_t* next) {
 // _Up counts the reference on top: 60 01.
 bool Count(int32_t at, int32_t* next) { return PutBytes({OpCall, UpProcNumber}, at, next); }
 
-// The address where a jump lands (the end of an if): a line record that ends just there is skipped by the jump, so the record written
+// The address where a jump lands (the end of an if, the start of a do loop, a case group's
+// entry): a line record that ends just there is skipped by the jump, so the record written
 // next, at that address, must be a record of its own. 0 after each new record; a compile's
 // first record is a new one (LastLineEnd starts at 0), so none of an earlier compile stays.
 int32_t landing = 0;
@@ -263,12 +264,13 @@ bool BreakOrContinue(RuleBase& r, int32_t kind, int32_t loc, int32_t* newLoc, No
          });
 }
 
-// lp(code, test): S: [test], the test holding the body; marked S * 65536 + its end.
+// lp(code, test): S: [test], the test holding the body; marked S * 65536 + its end. The
+// repeat lands at S.
 bool DoLoop(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node* stmt) {
   int32_t s = 0, e = 0;
   Node* codeList = nullptr;
   Node* testList = nullptr;
-  return Is(stmt, Lp) && CodeGen(loc, &s, &codeList, Part(stmt, 1)) &&
+  return Is(stmt, Lp) && CodeGen(loc, &s, &codeList, Part(stmt, 1)) && Landing(s) &&
          CodeGen(s, &e, &testList, Part(stmt, 2)) && TraceOption(r, stmt) &&
          Do([&] { *newLoc = e; }) && ListMerge(codeList, testList, pending) &&
          Decorate(LoopMark(s, e), stmt) && r.Arm(4) && e - s < BodyLimit;
@@ -340,13 +342,13 @@ bool Switch(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node* stm
 }
 
 // cs(earlier, label, statements): the earlier groups, then this group's statements, whose
-// first byte is the group's entry address.
+// first byte is the group's entry address, where the dispatch lands.
 bool CaseGroup(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node* stmt) {
   int32_t a = 0;
   Node* earlierList = nullptr;
   Node* statementList = nullptr;
   Node* rest = nullptr;
-  return Is(stmt, pending::Cs) && CodeGen(loc, &a, &earlierList, Part(stmt, 1)) &&
+  return Is(stmt, pending::Cs) && CodeGen(loc, &a, &earlierList, Part(stmt, 1)) && Landing(a) &&
          CodeGen(a, newLoc, &statementList, Part(stmt, 3)) && TraceOption(r, stmt) &&
          ListMerge(earlierList, statementList, &rest) &&
          Do([&] { *pending = pending::Entry(pending::Cs, stmt, rest, Part(stmt, 2)); }) &&

@@ -137,7 +137,7 @@ TEST(CoStmGen, LineRecords) {
     int32_t lastLine;
   };
   // Records with no code between them merge, except where a jump lands between them: the
-  // end of an if (with or without else).
+  // end of an if (with or without else), a do loop's start, a case group's entry.
   for (const Case& c : std::vector<Case>{
            {"nn{5}(nn{4}(-))", "00 00 05", 5},
            {"nn{3}(nn{4}(-))", "00 00 04", 4},
@@ -145,7 +145,10 @@ TEST(CoStmGen, LineRecords) {
            {"nn{5}(if(nn{2}(-), cn{1}(), nn{4}(nn{3}(-)), -))",
             "00 00 02 21 C0 03 00 00 04 00 00 05", 5},
            {"nn{6}(if(nn{2}(-), cn{1}(), nn{3}(-), nn{4}(-)))",
-            "00 00 02 21 C0 05 00 00 03 80 03 00 00 04 00 00 06", 6}}) {
+            "00 00 02 21 C0 05 00 00 03 80 03 00 00 04 00 00 06", 6},
+           {"nn{9}(#1=lp(nn{2}(-), if(nn{3}(-), cn{1}(), nx{#1}(), ex{#1}())))",
+            "00 00 02 00 00 03 21 C0 04 00 00 80 02 00 00 00 00 09", 9},
+           {"nn{5}(cs(cs(-, cn{1}(), nn{3}(-)), cn{2}(), nn{4}(-)))", "00 00 03 00 00 05", 5}}) {
     SCOPED_TRACE(c.tree);
     ImageRun run;
     const Generated g = Gen(ParseTree(c.tree), 100);
