@@ -81,10 +81,11 @@ bool Release(int32_t at, int32_t* next) {
 // _Up counts the reference on top: 60 01.
 bool Count(int32_t at, int32_t* next) { return PutBytes({OpCall, UpProcNumber}, at, next); }
 
-// The address where a jump lands (the end of an if, the start of a do loop, a case group's
-// entry): a line record that ends just there is skipped by the jump, so the record written
-// next, at that address, must be a record of its own. 0 after each new record; a compile's
-// first record is a new one (LastLineEnd starts at 0), so none of an earlier compile stays.
+// The latest address where a jump lands (the end of an if, the start of a do loop, a case
+// group's entry). A line record that ends just there is skipped by the jump, so the record
+// written next at that address is a record of its own, not a raise of the skipped one.
+// Cleared by each new record; a compile's first record is a new one (LastLineEnd starts at
+// 0), so nothing of an earlier compile is left when it counts.
 int32_t landing = 0;
 
 bool Landing(int32_t at) {
