@@ -61,6 +61,23 @@ void WriteIfChanged(const fs::path& path, const std::string& text) {
   WriteFile(path, text);
 }
 
+// True when an executable of this name is in a directory of PATH, as execvp finds it.
+bool Installed(const std::string& tool) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path != nullptr ? path : "");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    const fs::path candidate = fs::path(dir.empty() ? "." : dir) / tool;
+    if (access(candidate.c_str(), X_OK) == 0 && !fs::is_directory(candidate)) return true;
+  }
+  return false;
+}
+
+// The note for a simulator that is not installed, with the way the README gives to get it.
+std::string NotInstalled(const std::string& tools, const std::string& package) {
+  return "not installed (" + tools + " not found on PATH; install it with `apt-get install " + package +
+         "`, see the README's Benchmark section)";
+}
+
 // True when target exists and is newer than source.
 bool UpToDate(const fs::path& target, const fs::path& source) {
   std::error_code ec;
@@ -339,8 +356,13 @@ void BenchSize(const Config& cfg, const std::string& size) {
     return r;
   };
   RunResult compile;
-  if (cfg.icarus) compile = timedBuild({"iverilog", "-o", vvp.string(), verilog.string()}, vvp, verilog, "", 0);
+  const bool icarusInstalled = Installed("iverilog") && Installed("vvp");
+  if (cfg.icarus && icarusInstalled) {
+    compile = timedBuild({"iverilog", "-o", vvp.string(), verilog.string()}, vvp, verilog, "", 0);
+  }
   if (!cfg.icarus) {
+  } else if (!icarusInstalled) {
+    Say("   icarus  : " + NotInstalled("iverilog or vvp", "iverilog"));
   } else if (compile.status != 0) {
     Say("   icarus  : iverilog failed");
   } else {
@@ -370,6 +392,10 @@ void BenchSize(const Config& cfg, const std::string& size) {
   if (info.entries > cfg.verilatorMaxGates) {
     Say("   verilator: not tried above " + std::to_string(cfg.verilatorMaxGates) +
         " gates (--verilator-max-gates; its build takes too long)");
+    return;
+  }
+  if (!Installed("verilator")) {
+    Say("   verilator: " + NotInstalled("verilator", "verilator"));
     return;
   }
   fs::path vdir = dir / "verilator";

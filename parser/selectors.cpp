@@ -39,7 +39,9 @@ int SelectorErr(int32_t err) { return ReportMessage(kSelectorMessages, err); }
 //     typeOut := the element type
 //     ( upper < 0  L := upper  ( desig is df  B := addr | B := dr(addr) ) | B := addr  L := upper +
 //     1 ) [ S > 1  idx := mp(idx, cn{S}())  L := L * S  MultiOpt(idx) ]  [ isPtr = 1  B := un(B) ]
-//     ( the index may leave the bounds: addrOut := rx{L}(B, idx)
+//     ( the index may leave the bounds: [ a constant idx out of bounds whose ilo or S * ilo
+//     leaves 16 bits, and whose S * ilo cut to 16 bits may pass the check  idx := cn{-1}() ]
+//     addrOut := rx{L}(B, idx)
 //     | ilo = ihi: addrOut := of{S * ilo}(B) | addrOut := ad(B, idx) )
 //     desigOut := ax{type}(desig, addrOut) memberEnvOut := - GetTypeRange(lo, hi; typeOut)
 //   | "." !4 Identifier(m) From(m, memberEnv; desigOut)
@@ -47,10 +49,13 @@ int SelectorErr(int32_t err) { return ReportMessage(kSelectorMessages, err); }
 //     B := un(B) ] )
 //     MemberGet(desig, B; addrOut, memberEnvOut, typeOut, lo, hi; desigOut)
 // An index must be scalar. Its range drops the bounds check only when the index is exact
-// (exactness.h); a range with lo above hi keeps it too. A member reached through a reference
-// is null-checked like an element: a null base would address the image's first bytes. A
-// final object stored in place (its type is the class itself) and a device are no reference
-// and take no check.
+// (exactness.h); a range with lo above hi keeps it too. The image holds a constant index cut
+// to 16 bits, where 65536 would read as 0 and pass the check: a constant index outside the
+// bounds whose value or scaled value leaves 16 bits becomes -1, which every check refuses,
+// unless its cut value is refused already (below 0, or at or above a fixed array's byte
+// size). A member reached through a reference is null-checked like an element: a null base
+// would address the image's first bytes. A final object stored in place (its type is the
+// class itself) and a device are no reference and take no check.
 int Selector(Node* env, Node* memberEnv, Node* desig, Node* type, Node* addr, Node** addrOut,
              Node** desigOut, Node** typeOut, Node** memberEnvOut, int32_t* lo, int32_t* hi) {
   Rule r("Selector", SelectorErr, EnvArg(env), EnvArg(memberEnv), TreeArg(desig), TreeArg(type),
@@ -60,6 +65,7 @@ int Selector(Node* env, Node* memberEnv, Node* desig, Node* type, Node* addr, No
   int32_t ilo = 0;
   int32_t ihi = 0;
   bool exact = false;
+  bool constant = false;
   int32_t size = 0;
   int32_t isPtr = 0;
   int32_t upper = 0;
@@ -75,7 +81,10 @@ int Selector(Node* env, Node* memberEnv, Node* desig, Node* type, Node* addr, No
   const bool ok = r.Choice(
       [&] {
         return Tok("[") && r.Arm(1) && Expression(env, &idx, &idxType, &ilo, &ihi) != 0 &&
-               IsScalar(idxType) != 0 && Do([&] { exact = IsExact(idx); }) && r.Arm(2) &&
+               IsScalar(idxType) != 0 && Do([&] {
+                 exact = IsExact(idx);
+                 constant = (FactsOf(idx) & FactConstant) != 0;
+               }) && r.Arm(2) &&
                Tok("]") && r.Arm(3) && IsPointer(type, &size, &isPtr) != 0 &&
                ArrayBounds(&upper, &elemSize, type) != 0 && IsNode(type, kTy) &&
                IsNode(Slot(type, 3), kAr) && Do([&] { *typeOut = Slot(Slot(type, 3), 2); }) &&
@@ -101,7 +110,16 @@ int Selector(Node* env, Node* memberEnv, Node* desig, Node* type, Node* addr, No
                r.MarkedChoice(
                    [&] {
                      return (ilo < 0 || ihi > upper || ilo > ihi || !exact) &&
-                            Do([&] { *addrOut = MakeNode(kRx, MakeIntLeaf(limit), base, idx); });
+                            Do([&] {
+                              const int32_t scaled = WrapMul(ilo, elemSize);
+                              const int32_t written = static_cast<int16_t>(scaled & 0xFFFF);
+                              if (constant && (ilo < 0 || ihi > upper) &&
+                                  !(Within16(ilo, ilo) && Within16(scaled, scaled)) &&
+                                  written >= 0 && (upper < 0 || written < limit)) {
+                                idx = MakeNode(kCn, MakeIntLeaf(-1));
+                              }
+                              *addrOut = MakeNode(kRx, MakeIntLeaf(limit), base, idx);
+                            });
                    },
                    [&] {
                      return ilo == ihi && Do([&] {
