@@ -194,7 +194,7 @@ int CodExGen2(int32_t loc, int32_t* newLoc, Node** pending, Node* t) {
 //   | in() 3F 02 | cn{v}() push v
 //   | dr{s}(of...) without child 2: GenVarAcc(s + 1, child 1)
 //   | dr{s}(a, m) [a] ( s = 0 [ m is mt: 0E ] 0C | push s, 1D 0C, push 255, 19 )
-//   | un(x) GenVarAcc(0, x), the null check
+//   | un(x) GenVarAcc(0, x), the null check | un{1}(x) the same, then 60 01 04
 //   | ki(...) and of{off}(...) GenVarAcc(0, t)
 //   | ar{n}(c1, c2) push n, 22 09 05 | ar{n}(c1, c2, no(count)) [count] push n, 1E, 22 09 05
 //   | al{n}(type) push n, 22 09 05
@@ -202,6 +202,9 @@ int CodExGen2(int32_t loc, int32_t* newLoc, Node** pending, Node* t) {
 //   | rx{lim}(base, index) [base] [index] push lim, the index check
 //   | mt(x, ...) [x]
 // mp, dv, md, ng, the ar with a count and rx have the trace option before their own bytes.
+// A dr whose place holds a reference across a call in an index (codegen::HeldReference)
+// marks that un node un{1} before the place's code, which leaves the counted reference under
+// the element's address, and releases it after the fetch: 06 23 09 05 05.
 int CodExGen1(int32_t loc, int32_t* newLoc, Node** pending, Node* t) {
   Rule r("CodExGen1", CodExGen1Err, TreeArg(t), IntArg(loc));
   int32_t a = 0;

@@ -147,7 +147,6 @@ bool StoreOnce(RuleBase& r, int32_t at, int32_t* newLoc, Node** p, Node* stmt) {
   Node* held = codegen::HeldReference(target);
   Node* place = Is(target, Bt) ? Part(target, 1) : target;
   const bool replaces = Is(mode, Pt) || Is(mode, Pm);
-  const bool placeFirst = held != nullptr && codegen::MakesCall(Part(held, 1));
   Node* valueList = nullptr;
   Node* heldList = nullptr;
   Node* placeList = nullptr;
@@ -160,18 +159,21 @@ bool StoreOnce(RuleBase& r, int32_t at, int32_t* newLoc, Node** p, Node* stmt) {
     return !replaces || (PutBytes({OpDup, OpFetch}, at, &at) && Release(at, &at));
   };
   auto releaseHeld = [&] { return held == nullptr || Release(at, &at); };
-  return (placeFirst
-              ? Do([&] { codegen::HoldInPlace(held); }) &&
-                    GenVarAcc(0, at, &at, &placeList, place) && value() &&
-                    PutBy(OpSwap, at, &at) && releaseOld() &&
-                    (Is(target, Bt) ? PutBytes({OpPushSmall, OpBound}, at, &at)
-                                    : PutBy(OpStore, at, &at))
-              : value() &&
-                    (held == nullptr || (CodeGen(at, &at, &heldList, held) && Count(at, &at) &&
-                                         PutBy(OpSwap, at, &at))) &&
-                    (replaces ? GenVarAcc(0, at, &at, &placeList, target) && releaseOld() &&
-                                    PutBy(OpStore, at, &at)
-                              : GenVarAcc(-1, at, &at, &placeList, target))) &&
+  auto valueFirst = [&] {
+    return value() &&
+           (held == nullptr ||
+            (CodeGen(at, &at, &heldList, held) && Count(at, &at) && PutBy(OpSwap, at, &at))) &&
+           (replaces ? GenVarAcc(0, at, &at, &placeList, target) && releaseOld() &&
+                           PutBy(OpStore, at, &at)
+                     : GenVarAcc(-1, at, &at, &placeList, target));
+  };
+  auto placeFirst = [&] {
+    codegen::HoldInPlace(held);
+    return GenVarAcc(0, at, &at, &placeList, place) && value() && PutBy(OpSwap, at, &at) &&
+           releaseOld() &&
+           (Is(target, Bt) ? PutBytes({OpPushSmall, OpBound}, at, &at) : PutBy(OpStore, at, &at));
+  };
+  return (held != nullptr && codegen::MakesCall(Part(held, 1)) ? placeFirst() : valueFirst()) &&
          releaseHeld() && Do([&] { *newLoc = at; }) && ListMerge(valueList, heldList, &q) &&
          ListMerge(q, placeList, p);
 }
@@ -187,25 +189,28 @@ bool Assignment(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node*
   Node* valueList = nullptr;
   Node* addressList = nullptr;
   Node* p = nullptr;
+  auto plain = [&] {
+    return CodeGen(a, &v, &valueList, Part(stmt, 3)) && TraceOption(r, stmt) &&
+           r.MarkedChoice(
+               [&] {
+                 return target == nullptr && mode == nullptr && Do([&] {
+                          *newLoc = v;
+                          p = valueList;
+                        });
+               },
+               [&] {
+                 return target == nullptr && Is(mode, Pt) && Count(v, newLoc) &&
+                        Do([&] { p = valueList; });
+               },
+               [&] {
+                 return Is(mode, Mt) && GenVarAcc(0, v, &at, &addressList, target) &&
+                        PutBytes({OpMapped, OpStore}, at, newLoc) &&
+                        ListMerge(addressList, valueList, &p);
+               },
+               [&] { return Store(r, v, newLoc, &p, target, mode, valueList); });
+  };
   return Is(stmt, As) && CodeGen(loc, &a, &codeList, Part(stmt, 1)) &&
-         (CallInPlace(target, mode) ? StoreOnce(r, a, newLoc, &p, stmt) :
-         CodeGen(a, &v, &valueList, Part(stmt, 3)) && TraceOption(r, stmt) &&
-         r.MarkedChoice(
-             [&] {
-               return target == nullptr && mode == nullptr && Do([&] {
-                        *newLoc = v;
-                        p = valueList;
-                      });
-             },
-             [&] {
-               return target == nullptr && Is(mode, Pt) && Count(v, newLoc) &&
-                      Do([&] { p = valueList; });
-             },
-             [&] {
-               return Is(mode, Mt) && GenVarAcc(0, v, &at, &addressList, target) &&
-                      PutBytes({OpMapped, OpStore}, at, newLoc) && ListMerge(addressList, valueList, &p);
-             },
-             [&] { return Store(r, v, newLoc, &p, target, mode, valueList); })) &&
+         (CallInPlace(target, mode) ? StoreOnce(r, a, newLoc, &p, stmt) : plain()) &&
          ListMerge(codeList, p, pending);
 }
 
