@@ -289,6 +289,7 @@ TEST(Machine, AnyAccessToAFreedBlockIsAFault) {
       {"24 1D 0C", "fetch from freed memory (49152) at 21"},  // its header
       {"21 06 0D", "store into freed memory (49156) at 21"},
       {"21 06 20 07", "byte store into freed memory (49156) at 22"},
+      {"20 3E 07", "index check in freed memory (49154) at 21"},  // reads the size word
   };
   for (const Case& c : cases) {
     Machine m = RunStartup(freed + c.access);

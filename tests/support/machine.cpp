@@ -259,6 +259,7 @@ void Machine::Step() {
       if (limit > 0) {
         pass = index >= 0 && index < limit;
       } else {
+        if (TouchesFreed(base - 2, 2, "index check in")) return;
         pass = index >= 0 && index - limit <= Word(base - 2);
       }
       Push(base + index);

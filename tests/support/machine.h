@@ -26,9 +26,10 @@
 //   2 allocates: zeroed data, count header 0, byte size at ref - 2. 3 releases: null and a
 //   header with a bit above the low four set are ignored; else the count goes down (not
 //   below 0) and the block is freed at 0. The call's words stay on the stack, the result in
-//   the deepest of them. A fetch or store (0C, 0D, the byte store 20 07) that touches a
-//   freed block, header and size words included, stops the run with a Fault, until the
-//   block's memory is allocated again: a use of a released object or array shows at once.
+//   the deepest of them. A fetch or store (0C, 0D, the byte store 20 07) or an index check
+//   (07, which reads the size word) that touches a freed block, header and size words
+//   included, stops the run with a Fault, until the block's memory is allocated again: a
+//   use of a released object or array shows at once.
 // - A word stored at 0xFFF6 (Print) appends its low byte to the output.
 // - Task transfer (08), semaphores (0A, 0B), the file and other system calls, an unknown
 //   opcode, a call through an entry that is no procedure, code run outside the image, a
