@@ -13,9 +13,14 @@
 #include "runtime/wrapint.h"
 #include "semantics/semantics.h"
 
-using codegen::PutBytes;
-using codegen::TraceOption;
 using codegen::Child;
+using codegen::Count;
+using codegen::HeldReference;
+using codegen::HeldUnder;
+using codegen::HoldInPlace;
+using codegen::PutBytes;
+using codegen::Release;
+using codegen::TraceOption;
 using pending::Is;
 using pending::Value;
 
@@ -128,6 +133,23 @@ bool ArrayHeaders(Node* classType, int32_t at, int32_t* next) {
   return true;
 }
 
+// A fetch from `place` holds the reference that a call in one of its indexes could release
+// (codegen::HeldReference): the un node is marked to count it and keep it under the address.
+bool Hold(Node* place, Node** held) {
+  *held = HeldReference(place);
+  if (*held != nullptr) HoldInPlace(*held);
+  return true;
+}
+
+// After the fetch: the held reference, now under the value, is released (06 23 09 05 05).
+bool Unhold(Node* held, int32_t at, int32_t* next) {
+  if (held == nullptr) {
+    *next = at;
+    return true;
+  }
+  return PutBy(OpSwap, at, &at) && Release(at, next);
+}
+
 // The reporters of the two rules: they have no messages.
 int CodExGen2Err(int32_t err) { return NoMessages{}(err); }
 int CodExGen1Err(int32_t err) { return NoMessages{}(err); }
@@ -172,7 +194,7 @@ int CodExGen2(int32_t loc, int32_t* newLoc, Node** pending, Node* t) {
 //   | in() 3F 02 | cn{v}() push v
 //   | dr{s}(of...) without child 2: GenVarAcc(s + 1, child 1)
 //   | dr{s}(a, m) [a] ( s = 0 [ m is mt: 0E ] 0C | push s, 1D 0C, push 255, 19 )
-//   | un(x) GenVarAcc(0, x), the null check
+//   | un(x) GenVarAcc(0, x), the null check | un{1}(x) the same, then 60 01 04
 //   | ki(...) and of{off}(...) GenVarAcc(0, t)
 //   | ar{n}(c1, c2) push n, 22 09 05 | ar{n}(c1, c2, no(count)) [count] push n, 1E, 22 09 05
 //   | al{n}(type) push n, 22 09 05
@@ -180,10 +202,14 @@ int CodExGen2(int32_t loc, int32_t* newLoc, Node** pending, Node* t) {
 //   | rx{lim}(base, index) [base] [index] push lim, the index check
 //   | mt(x, ...) [x]
 // mp, dv, md, ng, the ar with a count and rx have the trace option before their own bytes.
+// A dr whose place holds a reference across a call in an index (codegen::HeldReference)
+// marks that un node un{1} before the place's code, which leaves the counted reference under
+// the element's address, and releases it after the fetch: 06 23 09 05 05.
 int CodExGen1(int32_t loc, int32_t* newLoc, Node** pending, Node* t) {
   Rule r("CodExGen1", CodExGen1Err, TreeArg(t), IntArg(loc));
   int32_t a = 0;
   int32_t b = 0;
+  Node* held = nullptr;
   const int32_t n = Value(t);
   auto empty = [&] { return Do([&] { *pending = nullptr; }); };
   auto globalBase = [&] {
@@ -207,22 +233,27 @@ int CodExGen1(int32_t loc, int32_t* newLoc, Node** pending, Node* t) {
       [&] { return Is(t, Cn) && empty() && PutConstant(n, loc, newLoc); },
       [&] {
         return Is(t, Dr) && Is(Child(t, 1), Of) && Child(t, 2) == nullptr &&
-               GenVarAcc(n + 1, loc, newLoc, pending, Child(t, 1));
+               Hold(Child(t, 1), &held) && GenVarAcc(n + 1, loc, &b, pending, Child(t, 1)) &&
+               Unhold(held, b, newLoc);
       },
       [&] {
-        return Is(t, Dr) && CodeGen(loc, &a, pending, Child(t, 1)) &&
+        return Is(t, Dr) && Hold(Child(t, 1), &held) && CodeGen(loc, &a, pending, Child(t, 1)) &&
                r.MarkedChoice(
                    [&] {
                      return n == 0 &&
                             r.Option([&] { return Is(Child(t, 2), Mt) && PutBy(OpMapped, a, &a); }) &&
-                            PutBy(OpFetch, a, newLoc);
+                            PutBy(OpFetch, a, &b);
                    },
                    [&] {
                      return PutConstant(n, a, &a) && PutBytes({OpSub, OpFetch}, a, &a) &&
-                            PutConstant(255, a, &a) && PutBy(OpAnd, a, newLoc);
-                   });
+                            PutConstant(255, a, &a) && PutBy(OpAnd, a, &b);
+                   }) &&
+               Unhold(held, b, newLoc);
       },
-      [&] { return Is(t, Un) && GenVarAcc(0, loc, &a, pending, Child(t, 1)) && Check(r, OpDup, a, newLoc); },
+      [&] {
+        return Is(t, Un) && GenVarAcc(0, loc, &a, pending, Child(t, 1)) && Check(r, OpDup, a, &b) &&
+               (n == HeldUnder ? Count(b, &b) && PutBy(OpDup, b, newLoc) : Do([&] { *newLoc = b; }));
+      },
       [&] { return Is(t, Ki) && GenVarAcc(0, loc, newLoc, pending, t); },
       [&] { return Is(t, Of) && GenVarAcc(0, loc, newLoc, pending, t); },
       [&] { return Is(t, Ar) && Child(t, 3) == nullptr && empty() && Allocate(n, loc, newLoc); },

@@ -2,10 +2,21 @@
 #include "codegen/generate.h"
 
 #include "codegen/codegen.h"
+#include "codegen/image.h"
+#include "runtime/functors.h"
 #include "runtime/trace.h"
 #include "runtime/tree.h"
 
 namespace codegen {
+
+namespace {
+
+bool Is(Node* t, int32_t f) {
+  Node* reached = nullptr;
+  return treepart(t, 9, f, &reached) != 0;
+}
+
+}  // namespace
 
 Node* Child(Node* t, int32_t i) {
   TreeNode* node = AsTree(t);
@@ -30,6 +41,48 @@ bool PutBytes(std::initializer_list<int32_t> bytes, int32_t at, int32_t* next) {
   }
   *next = at;
   return true;
+}
+
+bool Count(int32_t at, int32_t* next) { return PutBytes({OpCall, UpProcNumber}, at, next); }
+
+bool Release(int32_t at, int32_t* next) {
+  return PutBytes({OpPushSmall + SysRelease, OpSysOp, OpDrop, OpDrop}, at, next);
+}
+
+bool MakesCall(Node* t) {
+  static constexpr int32_t notEntered[] = {
+      FunctorCode("ty"), FunctorCode("vr"), FunctorCode("df"), FunctorCode("cl"),
+      FunctorCode("fn"), FunctorCode("tk"), FunctorCode("al"),
+  };
+  TreeNode* node = AsTree(t);
+  if (node == nullptr) return false;
+  if (Is(t, FunctorCode("fc"))) return true;
+  for (int32_t f : notEntered) {
+    if (Is(t, f)) return false;
+  }
+  for (int32_t i = 1; i <= node->arity && i <= MaxArity; ++i) {
+    if (MakesCall(node->slot[i])) return true;
+  }
+  return false;
+}
+
+Node* HeldReference(Node* place) {
+  bool call = false;
+  for (Node* t = place; t != nullptr; t = Child(t, 1)) {
+    if (Is(t, FunctorCode("un"))) return call ? t : nullptr;
+    if (Is(t, FunctorCode("rx")) || Is(t, FunctorCode("ad"))) {
+      call = call || MakesCall(Child(t, 2));
+    } else if (!Is(t, FunctorCode("bt")) && !Is(t, FunctorCode("ki")) &&
+               !Is(t, FunctorCode("of"))) {
+      return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+void HoldInPlace(Node* un) {
+  ReplaceTree(un, Build(FunctorCode("un"), MakeIntLeaf(HeldUnder), Child(un, 1), nullptr, nullptr,
+                        nullptr, nullptr, nullptr, nullptr, nullptr, 1));
 }
 
 }  // namespace codegen

@@ -20,4 +20,31 @@ bool TraceOption(RuleBase& r, Node* t);
 // Opcode bytes written one after the other from at (PutBy each); next is the address after.
 bool PutBytes(std::initializer_list<int32_t> bytes, int32_t at, int32_t* next);
 
+// _Up counts the reference on top, which stays: 60 01.
+bool Count(int32_t at, int32_t* next);
+// The release of the reference on top: 23 09 05 05.
+bool Release(int32_t at, int32_t* next);
+
+// ---- References held across a call in an index ----
+// An element's address is formed from its base, then its index. When the index makes a
+// call, the call may release the base's reference (store a new array or object where the
+// only reference to the old one was): the element would then be read or written in freed
+// memory. The access therefore holds that reference: counts it before the index runs and
+// releases it once the element has been fetched or stored.
+
+// Whether t calls a function (an fc node) anywhere in it. Types, declarations, named
+// constants and tables are not entered.
+bool MakesCall(Node* t);
+
+// The reference that an access to `place` holds: from the place down through bt, ki and of
+// and through the bases of the elements rx and ad, the first un node, when the index of an
+// element passed on the way makes a call; none otherwise (a base in the frame, in the
+// global area or in a table is never released).
+Node* HeldReference(Node* place);
+
+// un(x) becomes un{1}(x) in place: its code then counts the reference after the null check
+// and leaves it twice, the lower copy for the access to release (HeldUnder).
+void HoldInPlace(Node* un);
+inline constexpr int32_t HeldUnder = 1;
+
 }  // namespace codegen

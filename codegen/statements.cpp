@@ -21,7 +21,9 @@
 using pending::Is;
 using pending::Part;
 using pending::Value;
+using codegen::Count;
 using codegen::PutBytes;
+using codegen::Release;
 using codegen::TraceOption;
 
 namespace {
@@ -40,6 +42,7 @@ constexpr int32_t Df = FunctorCode("df");
 constexpr int32_t Pt = FunctorCode("pt");
 constexpr int32_t Pm = FunctorCode("pm");
 constexpr int32_t Mt = FunctorCode("mt");
+constexpr int32_t Bt = FunctorCode("bt");
 
 // Reach of the 14-bit jumps of if, do and switch code; a while loop's backward jump.
 constexpr int32_t BodyLimit = 0x2000;
@@ -72,14 +75,6 @@ bool PushZeros(int32_t count, int32_t at, int32_t* next) {
   }
   return true;
 }
-
-// The release of the reference on top: 23 09 05 05.
-bool Release(int32_t at, int32_t* next) {
-  return PutBytes({OpPushSmall + SysRelease, OpSysOp, OpDrop, OpDrop}, at, next);
-}
-
-// _Up counts the reference on top: 60 01.
-bool Count(int32_t at, int32_t* next) { return PutBytes({OpCall, UpProcNumber}, at, next); }
 
 // The latest address where a jump lands (the end of an if, the start of a do loop, a case
 // group's entry). A line record that ends just there is skipped by the jump, so the record
@@ -142,8 +137,66 @@ bool Store(RuleBase& r, int32_t at, int32_t* newLoc, Node** p, Node* target, Nod
          GenVarAcc(-1, fetched, newLoc, &storeList, target) && ListMerge(storeList, q, p);
 }
 
+// Whether the store into target needs the store of a place that makes a call (StoreOnce):
+// the place of a reference, whose old value is fetched before the store (the place would
+// otherwise be formed, and its calls made, twice), or a place that holds a reference.
+bool CallInPlace(Node* target, Node* mode) {
+  return target != nullptr && !Is(mode, Mt) && codegen::MakesCall(target) &&
+         (Is(mode, Pt) || Is(mode, Pm) || codegen::HeldReference(target) != nullptr);
+}
+
+// The store of as{type}(code, target, value, mode) into a place that makes a call, after the
+// code before it: the place is formed once, its calls made once, and a reference that a call
+// in an index could release is held (counted) until the store is done.
+//   [value] [ 60 01 for pt ]
+//   [ the held reference, counted: [held] 60 01 06; the place loads it again ]
+//   ( pt, pm: [address] 04 0C 23 09 05 05 0D | [store] )
+//   [ the held reference released: 23 09 05 05 ]
+// A held reference that itself comes from an index with a call cannot be loaded twice: the
+// place comes first then, its un marked to count the reference and keep it under the address
+// (un{1}), and the value follows:
+//   [address] [value] [ 60 01 for pt ] 06 [ pt, pm: 04 0C 23 09 05 05 ] ( 0D | 20 07 )
+//   23 09 05 05
+bool StoreOnce(RuleBase& r, int32_t at, int32_t* newLoc, Node** p, Node* stmt) {
+  Node* target = Part(stmt, 2);
+  Node* mode = Part(stmt, 4);
+  Node* held = codegen::HeldReference(target);
+  Node* place = Is(target, Bt) ? Part(target, 1) : target;
+  const bool replaces = Is(mode, Pt) || Is(mode, Pm);
+  Node* valueList = nullptr;
+  Node* heldList = nullptr;
+  Node* placeList = nullptr;
+  Node* q = nullptr;
+  auto value = [&] {
+    return CodeGen(at, &at, &valueList, Part(stmt, 3)) && TraceOption(r, stmt) &&
+           (!Is(mode, Pt) || Count(at, &at));
+  };
+  auto releaseOld = [&] {
+    return !replaces || (PutBytes({OpDup, OpFetch}, at, &at) && Release(at, &at));
+  };
+  auto releaseHeld = [&] { return held == nullptr || Release(at, &at); };
+  auto valueFirst = [&] {
+    return value() &&
+           (held == nullptr ||
+            (CodeGen(at, &at, &heldList, held) && Count(at, &at) && PutBy(OpSwap, at, &at))) &&
+           (replaces ? GenVarAcc(0, at, &at, &placeList, target) && releaseOld() &&
+                           PutBy(OpStore, at, &at)
+                     : GenVarAcc(-1, at, &at, &placeList, target));
+  };
+  auto placeFirst = [&] {
+    codegen::HoldInPlace(held);
+    return GenVarAcc(0, at, &at, &placeList, place) && value() && PutBy(OpSwap, at, &at) &&
+           releaseOld() &&
+           (Is(target, Bt) ? PutBytes({OpPushSmall, OpBound}, at, &at) : PutBy(OpStore, at, &at));
+  };
+  return (held != nullptr && codegen::MakesCall(Part(held, 1)) ? placeFirst() : valueFirst()) &&
+         releaseHeld() && Do([&] { *newLoc = at; }) && ListMerge(valueList, heldList, &q) &&
+         ListMerge(q, placeList, p);
+}
+
 // as{type}(code, target, value, mode): the value, then a push (no target), a counted push,
-// a memory-mapped store (mode mt) or a store.
+// a memory-mapped store (mode mt) or a store; a store into a place that makes a call as
+// StoreOnce.
 bool Assignment(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node* stmt) {
   Node* target = Part(stmt, 2);
   Node* mode = Part(stmt, 4);
@@ -152,24 +205,28 @@ bool Assignment(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node*
   Node* valueList = nullptr;
   Node* addressList = nullptr;
   Node* p = nullptr;
+  auto plain = [&] {
+    return CodeGen(a, &v, &valueList, Part(stmt, 3)) && TraceOption(r, stmt) &&
+           r.MarkedChoice(
+               [&] {
+                 return target == nullptr && mode == nullptr && Do([&] {
+                          *newLoc = v;
+                          p = valueList;
+                        });
+               },
+               [&] {
+                 return target == nullptr && Is(mode, Pt) && Count(v, newLoc) &&
+                        Do([&] { p = valueList; });
+               },
+               [&] {
+                 return Is(mode, Mt) && GenVarAcc(0, v, &at, &addressList, target) &&
+                        PutBytes({OpMapped, OpStore}, at, newLoc) &&
+                        ListMerge(addressList, valueList, &p);
+               },
+               [&] { return Store(r, v, newLoc, &p, target, mode, valueList); });
+  };
   return Is(stmt, As) && CodeGen(loc, &a, &codeList, Part(stmt, 1)) &&
-         CodeGen(a, &v, &valueList, Part(stmt, 3)) && TraceOption(r, stmt) &&
-         r.MarkedChoice(
-             [&] {
-               return target == nullptr && mode == nullptr && Do([&] {
-                        *newLoc = v;
-                        p = valueList;
-                      });
-             },
-             [&] {
-               return target == nullptr && Is(mode, Pt) && Count(v, newLoc) &&
-                      Do([&] { p = valueList; });
-             },
-             [&] {
-               return Is(mode, Mt) && GenVarAcc(0, v, &at, &addressList, target) &&
-                      PutBytes({OpMapped, OpStore}, at, newLoc) && ListMerge(addressList, valueList, &p);
-             },
-             [&] { return Store(r, v, newLoc, &p, target, mode, valueList); }) &&
+         (CallInPlace(target, mode) ? StoreOnce(r, a, newLoc, &p, stmt) : plain()) &&
          ListMerge(codeList, p, pending);
 }
 

@@ -1,6 +1,7 @@
 // The test machine and the disassembler that code tests rely on: a whole image run to its
 // halt, the library routine's count rules, traps with their line, the operators, frames,
-// allocation, the Print device, and the faults of what the machine cannot do.
+// allocation and the faults of a freed block's use, the Print device, and the faults of
+// what the machine cannot do.
 #include <gtest/gtest.h>
 
 #include <concepts>
@@ -272,6 +273,34 @@ TEST(Machine, AllocationAndRelease) {
   ASSERT_EQ(r.End(), RunEnd::Halt) << r.Report();
   EXPECT_EQ(r.Top(), r.Top(1));
   EXPECT_EQ(r.LiveBlocks(), 1);
+}
+
+TEST(Machine, AnyAccessToAFreedBlockIsAFault) {
+  // A block of 4 bytes at 0xC000 (reference 49156) is allocated and released; its reference
+  // stays on top for the access that follows (from 19 on).
+  const std::string freed = "24 22 09 05 04 23 09 05 05 ";
+  struct Case {
+    const char* access;
+    const char* fault;
+  };
+  const std::vector<Case> cases = {
+      {"0C", "fetch from freed memory (49156) at 19"},
+      {"23 1C 0C", "fetch from freed memory (49159) at 21"},  // a word that ends in the block
+      {"24 1D 0C", "fetch from freed memory (49152) at 21"},  // its header
+      {"21 06 0D", "store into freed memory (49156) at 21"},
+      {"21 06 20 07", "byte store into freed memory (49156) at 22"},
+      {"20 3E 07", "index check in freed memory (49154) at 21"},  // reads the size word
+  };
+  for (const Case& c : cases) {
+    Machine m = RunStartup(freed + c.access);
+    EXPECT_EQ(m.End(), RunEnd::Fault) << c.access << ": " << m.Report();
+    EXPECT_EQ(m.FaultText(), c.fault) << c.access;
+  }
+  // Allocated again, the block's memory is usable; the word just before the heap is no
+  // block's and stays usable too.
+  Machine again = RunStartup(freed + "05 24 22 09 05 04 0C 06 01 BF FE 0C");
+  EXPECT_EQ(again.End(), RunEnd::Halt) << again.Report();
+  EXPECT_EQ(again.LiveBlocks(), 1);
 }
 
 TEST(Machine, CallsUserProcedures) {

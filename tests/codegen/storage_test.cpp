@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "codegen/generate.h"
 #include "tests/codegen/gen_fixture.h"
 
 using testsupport::ParseTree;
@@ -205,6 +206,40 @@ TEST_F(GenVarAccTest, FrameWordsBeyond4KB) {
   EXPECT_EQ(m.Top(), 77);
   EXPECT_EQ(m.Word(m.GlobalBase() + 5000), 77);
   EXPECT_EQ(m.StackDepth(), 2601);
+}
+
+// The reference that an access holds across a call in an index: the first un below the
+// place (through bt, ki, of and the bases of rx and ad) when an index passed on the way
+// calls; none for a place without such a call or without a reference under it.
+TEST(HeldReference, OfPlaces) {
+  struct Case {
+    const char* place;
+    const char* held;  // "-" for none
+  };
+  const std::vector<Case> cases = {
+      {"rx{-2}(un(dr(gl{6}())), mp(fc{2}(), cn{2}()))", "un(dr(gl{6}()))"},
+      {"rx{-2}(un(dr(gl{6}())), mp(dr(of{6}()), cn{2}()))", "-"},
+      {"ad(un(dr(gl{6}())), ng(su(cn{1}(), fc{2}())))", "un(dr(gl{6}()))"},
+      {"bt(rx{-1}(un(dr(of{6}())), fc{2}()))", "un(dr(of{6}()))"},
+      // a fixed array in an object: the object is held
+      {"rx{4}(ki(of{2}(un(dr(gl{6}())))), fc{2}())", "un(dr(gl{6}()))"},
+      // a fixed row of an open array, read at a constant offset in the row
+      {"of{2}(rx{-6}(un(dr(gl{6}())), fc{2}()))", "un(dr(gl{6}()))"},
+      // fixed arrays in the frame and in the global area are never released
+      {"rx{8}(of{6}(), fc{2}())", "-"},
+      {"rx{8}(gl{6}(), fc{2}())", "-"},
+      // a row of an array of arrays: held for a call in its own index only; the fetch of the
+      // row holds the outer array for the call below it
+      {"rx{-2}(un(dr(rx{-2}(un(dr(gl{6}())), fc{2}()))), dr(of{6}()))", "-"},
+      {"rx{-2}(un(dr(rx{-2}(un(dr(gl{6}())), fc{2}()))), fc{3}())",
+       "un(dr(rx{-2}(un(dr(gl{6}())), fc{2}())))"},
+      {"dr(gl{6}())", "-"},
+      {"fc{2}()", "-"},
+  };
+  for (const Case& c : cases) {
+    Node* held = codegen::HeldReference(ParseTree(c.place));
+    EXPECT_EQ(held == nullptr ? "-" : ShowTree(held), c.held) << c.place;
+  }
 }
 
 }  // namespace

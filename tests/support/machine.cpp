@@ -46,7 +46,8 @@ const char* RunEndName(RunEnd end) {
   return "?";
 }
 
-Machine::Machine(const Bytes& image) : mem_(0x10000, 0), mapped_(0x10000, 0) {
+Machine::Machine(const Bytes& image)
+    : mem_(0x10000, 0), mapped_(0x10000, 0), freed_(0x10000, 0) {
   imageSize_ = static_cast<int32_t>(image.size() < 0x8000 ? image.size() : 0x8000);
   for (int32_t i = 0; i < imageSize_; ++i) mem_[i] = image[i];
   highestProc_ = FindHighestProc(mem_, imageSize_);
@@ -248,6 +249,7 @@ void Machine::Step() {
       if (limit == 0) {  // byte store
         const int32_t addr = Pop();
         const int32_t value = Pop();
+        if (TouchesFreed(addr, 1, "byte store into")) return;
         mem_[addr & 0xFFFF] = static_cast<uint8_t>(value);
         return;
       }
@@ -257,6 +259,7 @@ void Machine::Step() {
       if (limit > 0) {
         pass = index >= 0 && index < limit;
       } else {
+        if (TouchesFreed(base - 2, 2, "index check in")) return;
         pass = index >= 0 && index - limit <= Word(base - 2);
       }
       Push(base + index);
@@ -273,12 +276,17 @@ void Machine::Step() {
     case OpWait:
       Stop(RunEnd::Fault, op == OpSignal ? "semaphore Signal" : "semaphore Wait");
       return;
-    case OpFetch:
-      Push(Word(Pop()));
+    case OpFetch: {
+      const int32_t addr = Pop();
+      if (TouchesFreed(addr, 2, "fetch from")) return;
+      Push(Word(addr));
       return;
+    }
     case OpStore: {
       const int32_t addr = Pop();
-      StoreWord(addr, Pop());
+      const int32_t value = Pop();
+      if (TouchesFreed(addr, 2, "store into")) return;
+      StoreWord(addr, value);
       return;
     }
     case OpMapped: {
@@ -383,7 +391,10 @@ int32_t Machine::Allocate(int32_t size) {
     const int32_t rest = it->second - length;
     free_.erase(it);
     if (rest > 0) free_[start + length] = rest;
-    for (int32_t i = 0; i < length; ++i) mem_[start + i] = 0;
+    for (int32_t i = 0; i < length; ++i) {
+      mem_[start + i] = 0;
+      freed_[start + i] = 0;
+    }
     SetWord(start + 2, size);
     live_[start + 4] = length;
     return start + 4;
@@ -404,6 +415,7 @@ void Machine::Release(int32_t ref) {
   int32_t length = block->second;
   live_.erase(block);
   SetWord(start, 0x8000);  // freed: later releases ignore it
+  for (int32_t i = 0; i < length; ++i) freed_[start + i] = 1;
   // Join with the holes on either side.
   auto after = free_.find(start + length);
   if (after != free_.end()) {
@@ -419,6 +431,17 @@ void Machine::Release(int32_t ref) {
     }
   }
   free_[start] = length;
+}
+
+bool Machine::TouchesFreed(int32_t addr, int32_t count, const char* what) {
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t at = (addr + i) & 0xFFFF;
+    if (freed_[at] != 0) {
+      Stop(RunEnd::Fault, std::string(what) + " freed memory (" + Num(at) + ")");
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string Machine::Report() const {

@@ -26,7 +26,10 @@
 //   2 allocates: zeroed data, count header 0, byte size at ref - 2. 3 releases: null and a
 //   header with a bit above the low four set are ignored; else the count goes down (not
 //   below 0) and the block is freed at 0. The call's words stay on the stack, the result in
-//   the deepest of them.
+//   the deepest of them. A fetch or store (0C, 0D, the byte store 20 07) or an index check
+//   (07, which reads the size word) that touches a freed block, header and size words
+//   included, stops the run with a Fault, until the block's memory is allocated again: a
+//   use of a released object or array shows at once.
 // - A word stored at 0xFFF6 (Print) appends its low byte to the output.
 // - Task transfer (08), semaphores (0A, 0B), the file and other system calls, an unknown
 //   opcode, a call through an entry that is no procedure, code run outside the image, a
@@ -104,6 +107,9 @@ class Machine {
   void SysOp();
   int32_t Allocate(int32_t size);
   void Release(int32_t ref);
+  // Whether any of the bytes addr..addr + count - 1 lies in a freed block; when one does,
+  // the run stops with a Fault that says what touched it.
+  bool TouchesFreed(int32_t addr, int32_t count, const char* what);
 
   std::vector<uint8_t> mem_;
   std::vector<uint8_t> mapped_;
@@ -122,6 +128,7 @@ class Machine {
   std::string output_;
   std::map<int32_t, int32_t> free_;  // heap holes: start -> length
   std::map<int32_t, int32_t> live_;  // allocated blocks: reference -> block length
+  std::vector<uint8_t> freed_;       // 1 for each byte of a freed block not allocated since
 };
 
 // A program shell around generated code, written into ImageMemory with the compiler's own
