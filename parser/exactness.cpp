@@ -69,6 +69,10 @@ void NoteFacts(Node* node, uint32_t facts) {
   if (node != nullptr) NotedFacts()[node] = facts;
 }
 
+void NoteFolded(Node* folded, Node* from) {
+  if ((FactsOf(from) & FactConstant) == 0) NoteFacts(folded, FactExact);
+}
+
 uint32_t OperatorFacts(uint32_t a, uint32_t b, int32_t lo, int32_t hi) {
   const uint32_t both = a & b;
   return (both & FactConstant) | ((both & FactExact) != 0 && Within16(lo, hi) ? FactExact : 0u);
