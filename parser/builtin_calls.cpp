@@ -185,6 +185,7 @@ int MagiCall(Node* q, Node* env, Node* code, Node** tree, Node** type, int32_t* 
                        [&] {
                          return Do([&] {
                            *tree = MakeNode(kCn, MakeIntLeaf(upper + 1));
+                           NoteBuilt(*tree);
                            *lo = upper + 1;
                            *hi = upper + 1;
                          });
