@@ -54,12 +54,14 @@ int ParExpn(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
 // ConstExpn(in env; out tree, type, value) =
 //   Expression(env; tree, type, lo, hi) !1 IsScalar(type) lo = hi tree is cn value := hi
 // The tree must have been folded: a range of one value that may not decide (an inexact
-// expression) is no constant.
+// expression) is no constant, nor is a constant kept for an inexact expression that holds
+// a variable (40000 * ((x & 0) + 1)).
 int ConstExpn(Node* env, Node** tree, Node** type, int32_t* value) {
   Rule r("ConstExpn", ConstExpnErr, EnvArg(env));
   int32_t lo = 0;
   int32_t hi = 0;
   const bool ok = Expression(env, tree, type, &lo, &hi) && r.Arm(1) && IsScalar(*type) != 0 &&
-                  lo == hi && IsNode(*tree, kCn) && Do([&] { *value = hi; });
+                  lo == hi && IsNode(*tree, kCn) && RangeDecides(*tree) &&
+                  Do([&] { *value = hi; });
   return r.Exit(ok, TreeArg(tree), TreeArg(type), IntArg(value));
 }
