@@ -26,7 +26,8 @@
 // operator (a load, a call, an address, a string, an allocation) is exact. An operator node
 // that was never noted has no facts, so it decides nothing. "Made of constants alone" follows
 // the expression as written: a constant folded from a tree that holds a variable is noted
-// exact only (NoteFolded), whatever its value.
+// exact only (NoteFolded), whatever its value, and so is an operand kept where a rule drops
+// the other one that holds a variable (NoteKept).
 #pragma once
 #include <cstdint>
 
