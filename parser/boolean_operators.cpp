@@ -48,6 +48,7 @@ bool Known(Node* t, int32_t lo, int32_t hi, int32_t v) {
 //     ( left is `wins` or right is not: keep the left side
 //     | left is not `wins` or right is: tree := t2  lo := lo2  hi := hi2
 //     | tree := functor{type}(tree, t2)  lo := 0  hi := 1 ) }
+// The side kept is made of constants alone only where the side dropped is (exactness.h).
 int BoolLevelRule(const BoolLevel& level, Node* env, Node** tree, Node** type, int32_t* lo,
                   int32_t* hi) {
   Rule r(level.name, level.report, EnvArg(env));
@@ -60,10 +61,14 @@ int BoolLevelRule(const BoolLevel& level, Node* env, Node** tree, Node** type, i
     return Tok(level.op) && r.Arm(1) && IsBool(env, *type) != 0 && r.Arm(2) &&
            level.operand(env, &t2, &type2, &lo2, &hi2) && r.Arm(3) && IsBool(env, type2) != 0 &&
            r.MarkedChoice(
-               [&] { return Known(*tree, *lo, *hi, level.wins) || Known(t2, lo2, hi2, loses); },
+               [&] {
+                 return (Known(*tree, *lo, *hi, level.wins) || Known(t2, lo2, hi2, loses)) &&
+                        Do([&] { NoteKept(*tree, FactsOf(t2)); });
+               },
                [&] {
                  return (Known(*tree, *lo, *hi, loses) || Known(t2, lo2, hi2, level.wins)) &&
                         Do([&] {
+                          NoteKept(t2, FactsOf(*tree));
                           *tree = t2;
                           *lo = lo2;
                           *hi = hi2;

@@ -98,6 +98,7 @@ void CharCode(const Argument& a, Node* intType, Node** tree, int32_t* lo, int32_
   } else if (a.lo == a.hi && IsNode(a.tree, kCn)) {
     *lo = *hi = static_cast<int32_t>(static_cast<uint32_t>(a.lo) & 255u);
     *tree = MakeNode(kCn, MakeIntLeaf(*lo));
+    NoteFolded(*tree, a.tree);
   } else {
     Node* mask = MakeNode(kCn, MakeIntLeaf(255));
     *tree = MakeNode(kAn, intType, a.tree, mask);
@@ -184,6 +185,7 @@ int MagiCall(Node* q, Node* env, Node* code, Node** tree, Node** type, int32_t* 
                        [&] {
                          return Do([&] {
                            *tree = MakeNode(kCn, MakeIntLeaf(upper + 1));
+                           NoteBuilt(*tree);
                            *lo = upper + 1;
                            *hi = upper + 1;
                          });

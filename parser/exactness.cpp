@@ -69,6 +69,18 @@ void NoteFacts(Node* node, uint32_t facts) {
   if (node != nullptr) NotedFacts()[node] = facts;
 }
 
+void NoteFolded(Node* folded, Node* from) {
+  NoteFacts(folded, (FactsOf(from) & FactConstant) != 0 ? FactsOf(folded) : FactExact);
+}
+
+void NoteBuilt(Node* constant) { NoteFacts(constant, FactsOf(constant)); }
+
+void NoteKept(Node* kept, uint32_t dropped) {
+  auto& noted = NotedFacts();
+  const auto found = noted.find(kept);
+  if (found != noted.end()) found->second = KeptFacts(found->second, dropped);
+}
+
 uint32_t OperatorFacts(uint32_t a, uint32_t b, int32_t lo, int32_t hi) {
   const uint32_t both = a & b;
   return (both & FactConstant) | ((both & FactExact) != 0 && Within16(lo, hi) ? FactExact : 0u);

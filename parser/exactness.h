@@ -24,7 +24,10 @@
 // leaves follow from their shape: a cn node (and the null literal's df, whose value is a cn)
 // is constant, and exact when its value lies within 16 bits; any other node that is no
 // operator (a load, a call, an address, a string, an allocation) is exact. An operator node
-// that was never noted has no facts, so it decides nothing.
+// that was never noted has no facts, so it decides nothing. "Made of constants alone" follows
+// the expression as written: a constant folded from a tree that holds a variable is noted
+// exact only (NoteFolded), whatever its value, and so is an operand kept where a rule drops
+// the other one that holds a variable (NoteKept).
 #pragma once
 #include <cstdint>
 
@@ -49,6 +52,25 @@ inline bool IsExact(Node* tree) { return (FactsOf(tree) & FactExact) != 0; }
 
 // lo..hi is a range (not wrapped: lo <= hi) within -32768..32767.
 inline bool Within16(int32_t lo, int32_t hi) { return lo <= hi && lo >= -32768 && hi <= 32767; }
+
+// Notes the facts of a constant that replaces a tree whose range may decide: made of
+// constants alone only when that tree is; a tree that holds a variable gives an exact
+// constant (its value is the machine's), so an expression around it still holds a variable.
+void NoteFolded(Node* folded, Node* from);
+// Notes the facts of a constant built for the expression being read (a literal, LENGTH of a
+// fixed array), as its shape gives them: a rule that keeps it may then note others on it.
+void NoteBuilt(Node* constant);
+
+// The facts of an operand that a rule keeps as the value of a larger expression whose other
+// operand it drops (x * 0 keeps the 0, x * 1 keeps x, b && false keeps false): the larger
+// expression is made of constants alone only where the dropped operand is too.
+inline uint32_t KeptFacts(uint32_t kept, uint32_t dropped) {
+  return kept & ((dropped & FactConstant) | FactExact);
+}
+// Notes KeptFacts on the kept tree itself where it was built for this expression (it has
+// noted facts). A constant bound to a name (a named constant, true, false) is shared by
+// every use of the name and keeps its own facts.
+void NoteKept(Node* kept, uint32_t dropped);
 
 // The facts of an operator with the given operand facts and result range: constant when
 // every operand is, exact when every operand is and the range lies within 16 bits (the

@@ -1,5 +1,6 @@
 // The statements that begin with a keyword or a brace: if, while, do, switch, break,
 // continue, return, a nested block and the empty statement.
+#include "parser/exactness.h"
 #include "parser/nodes.h"
 #include "parser/parser.h"
 #include "rules/frame.h"
@@ -42,14 +43,17 @@ constexpr Message kKeyWdStmtMessages[] = {
 
 int KeyWdStmtErr(int32_t err) { return ReportMessage(kKeyWdStmtMessages, err); }
 
-// A condition whose range is the single value 1: the loop has no test.
-bool ConstantTrue(int32_t lo, int32_t hi) { return lo == 1 && hi == 1; }
+// A condition whose range is the single value 1, where that range may decide (exactness.h):
+// the loop has no test.
+bool ConstantTrue(Node* cond, int32_t lo, int32_t hi) {
+  return lo == 1 && hi == 1 && RangeDecides(cond);
+}
 
 // The end of a while or do loop is reachable when its start is, unless the loop can only be
 // left through a break (its condition is the constant true) and no break left it. A continue
 // in a do loop reaches the condition test, so the body's own end does not decide.
-int32_t LoopEndReachable(int32_t reachable, int32_t lo, int32_t hi, int32_t broke) {
-  return reachable != 0 && (!ConstantTrue(lo, hi) || broke != 0) ? 1 : 0;
+int32_t LoopEndReachable(int32_t reachable, Node* cond, int32_t lo, int32_t hi, int32_t broke) {
+  return reachable != 0 && (!ConstantTrue(cond, lo, hi) || broke != 0) ? 1 : 0;
 }
 
 }  // namespace
@@ -132,15 +136,15 @@ int KeyWdStmt(Node* env, int32_t reachable, Node* code, Node** stmt, int32_t* en
                }) &&
                From(KeyBreakContext, env, &context, &level) && Breakable(loop, 0, &flag, context) &&
                Statment(nullptr, env, 1, nullptr, nullptr, &body, &bodyEnd) &&
-               r.MarkedChoice([&] { return ConstantTrue(lo, hi) && Do([&] { test = body; }); },
-                              [&] {
-                                return Do([&] {
-                                  test = MakeNode(kIf, nullptr, nullptr, cond, body,
-                                                  MakeNode(kEx, loop));
-                                });
-                              }) &&
+               r.MarkedChoice(
+                   [&] { return ConstantTrue(cond, lo, hi) && Do([&] { test = body; }); },
+                   [&] {
+                     return Do([&] {
+                       test = MakeNode(kIf, nullptr, nullptr, cond, body, MakeNode(kEx, loop));
+                     });
+                   }) &&
                InsertStuff(test, loop) && Breakable(nullptr, 0, &broke, context) &&
-               Do([&] { *endReachable = LoopEndReachable(reachable, lo, hi, broke); });
+               Do([&] { *endReachable = LoopEndReachable(reachable, cond, lo, hi, broke); });
       },
       // do ... while
       [&] {
@@ -169,7 +173,7 @@ int KeyWdStmt(Node* env, int32_t reachable, Node* code, Node** stmt, int32_t* en
                  return InsertStuff(MakeNode(kIf, nullptr, body, cond, repeat, exit), loop) != 0;
                }() &&
                Breakable(nullptr, 0, &broke, context) &&
-               Do([&] { *endReachable = LoopEndReachable(reachable, lo, hi, broke); });
+               Do([&] { *endReachable = LoopEndReachable(reachable, cond, lo, hi, broke); });
       },
       // switch
       [&] {

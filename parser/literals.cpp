@@ -1,5 +1,6 @@
 // The leaf rules: a plain name, and a literal operand (number, character, string, true,
 // false, null).
+#include "parser/exactness.h"
 #include "parser/nodes.h"
 #include "parser/parser.h"
 #include "rules/frame.h"
@@ -40,6 +41,7 @@ int Literal(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
   auto constant = [&](int32_t key) {
     return From(key, env, type, &level) != 0 && Do([&] {
              *tree = MakeNode(kCn, MakeIntLeaf(v));
+             NoteBuilt(*tree);
              *lo = v;
              *hi = v;
            });

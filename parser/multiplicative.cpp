@@ -196,7 +196,8 @@ int MathTerm(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
   uint32_t leftFacts = 0;
   uint32_t rightFacts = 0;
   ResultTree which = ResultTree::Node;
-  // The operator node, or the operand tree (or its negation) that the rows chose instead.
+  // The operator node, or the operand tree (or its negation) that the rows chose instead,
+  // which holds a variable where the dropped operand does (exactness.h).
   auto result = [&](int32_t functor) {
     return Do([&] { *tree = MakeNode(functor, common, left, right); });
   };
@@ -208,15 +209,19 @@ int MathTerm(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
           break;
         case ResultTree::Left:
           node = left;
+          NoteKept(node, rightFacts);
           break;
         case ResultTree::Right:
           node = right;
+          NoteKept(node, leftFacts);
           break;
         case ResultTree::NegRight:
         case ResultTree::NegLeft: {
           const bool negLeft = which == ResultTree::NegLeft;
           node = MakeNode(kNg, common, negLeft ? left : right);
-          NoteFacts(node, OperatorFacts(negLeft ? leftFacts : rightFacts, *lo, *hi));
+          const uint32_t kept = negLeft ? KeptFacts(leftFacts, rightFacts)
+                                        : KeptFacts(rightFacts, leftFacts);
+          NoteFacts(node, OperatorFacts(kept, *lo, *hi));
           break;
         }
       }

@@ -5,7 +5,11 @@
 // - the language's value lies in the range (unless a sum overflowed 32 bits, where the
 //   additive rule keeps the type's limit as its bound);
 // - an exact expression's machine value is the language's value, whichever right shift;
-// - a folded constant holds the language's value.
+// - a folded constant holds the language's value;
+// - only an expression without a variable counts as made of constants alone, also where a
+//   part that holds one folds to a single value, such as (x & 0).
+// Then whole programs: the expression in every position whose code its range may decide,
+// compiled and run on the test machine, prints what the expression means there.
 #include "parser/exactness.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +21,15 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "parser/nodes.h"
 #include "parser/parser.h"
+#include "runtime/fatal.h"
 #include "tests/support/expr_bench.h"
+#include "tests/support/machine.h"
+#include "tests/support/scratch_run.h"
 
 namespace {
 
@@ -37,11 +46,15 @@ const char* const kVariables[] = {"x", "y", "n"};
 
 class Generator {
  public:
-  explicit Generator(uint32_t seed) : random_(seed) {}
+  // With variableParts, a leaf is now and then a part that holds a variable and has a range
+  // of one value: (x & 0), (-1 | y), (n * 0), ((x & 255) >> 8), which the rules fold.
+  explicit Generator(uint32_t seed, bool variableParts = false)
+      : random_(seed), variableParts_(variableParts) {}
 
   std::unique_ptr<Expr> Make(int depth) {
     auto e = std::make_unique<Expr>();
     if (depth == 0 || Pick(4) == 0) {
+      if (variableParts_ && Pick(3) == 0) return VariablePart();
       if (Pick(5) < 3) {
         e->variable = static_cast<int>(Pick(3));
       } else {
@@ -66,19 +79,55 @@ class Generator {
     return static_cast<int32_t>(Pick(65536)) - 32768;
   }
 
- private:
   uint64_t Pick(uint64_t n) { return std::uniform_int_distribution<uint64_t>(0, n - 1)(random_); }
+
+ private:
+  static std::unique_ptr<Expr> Leaf(int variable, int32_t value) {
+    auto e = std::make_unique<Expr>();
+    e->variable = variable;
+    e->value = value;
+    return e;
+  }
+  static std::unique_ptr<Expr> Binary(const char* op, std::unique_ptr<Expr> a,
+                                      std::unique_ptr<Expr> b) {
+    auto e = std::make_unique<Expr>();
+    e->op = op;
+    e->a = std::move(a);
+    e->b = std::move(b);
+    return e;
+  }
+  std::unique_ptr<Expr> VariablePart() {
+    const int v = static_cast<int>(Pick(3));
+    std::unique_ptr<Expr> part;
+    switch (Pick(4)) {
+      case 0: part = Binary("&", Leaf(v, 0), Leaf(-1, 0)); break;
+      case 1: part = Binary("|", Leaf(v, 0), Leaf(-1, -1)); break;
+      case 2: part = Binary("*", Leaf(v, 0), Leaf(-1, 0)); break;
+      default:
+        return Binary(">>", Binary("&", Leaf(v, 0), Leaf(-1, 255)), Leaf(-1, 8));
+    }
+    if (Pick(2) == 0) std::swap(part->a, part->b);
+    return part;
+  }
+
   std::mt19937 random_;
+  bool variableParts_;
 };
 
-std::string Source(const Expr& e) {
+// The source text, the variables written with the given names.
+std::string Source(const Expr& e, const char* const (&names)[3] = kVariables) {
   if (e.op.empty()) {
-    if (e.variable >= 0) return kVariables[e.variable];
+    if (e.variable >= 0) return names[e.variable];
     return e.value < 0 ? "(" + std::to_string(e.value) + ")" : std::to_string(e.value);
   }
-  if (e.op == "neg") return "(-" + Source(*e.a) + ")";
-  if (e.op == "~") return "(~" + Source(*e.a) + ")";
-  return "(" + Source(*e.a) + " " + e.op + " " + Source(*e.b) + ")";
+  if (e.op == "neg") return "(-" + Source(*e.a, names) + ")";
+  if (e.op == "~") return "(~" + Source(*e.a, names) + ")";
+  return "(" + Source(*e.a, names) + " " + e.op + " " + Source(*e.b, names) + ")";
+}
+
+bool HoldsVariable(const Expr& e) {
+  if (e.op.empty()) return e.variable >= 0;
+  return HoldsVariable(*e.a) || (e.b && HoldsVariable(*e.b));
 }
 
 int32_t Wrap(int64_t v) {
@@ -218,13 +267,19 @@ struct Machine {
   }
 };
 
-TEST(Exactness, RandomExpressionsAgreeWithTheMachineWhereExact) {
-  Generator gen(424242);
-  testsupport::ExprBench bench;
+struct Coverage {
   int parsed = 0;
   int exact = 0;
   int folded = 0;
-  for (int round = 0; round < 500; ++round) {
+};
+
+// Random expressions of the generator through Expression, each checked for 64 samples of
+// the variables: the range holds the language's value, an exact tree computes it on the
+// machine, a folded constant holds it, and only a tree without a variable is made of
+// constants alone.
+void CheckRandomExpressions(Generator& gen, int rounds, Coverage* coverage) {
+  testsupport::ExprBench bench;
+  for (int round = 0; round < rounds; ++round) {
     const std::unique_ptr<Expr> e = gen.Make(1 + round % 4);
     const std::string text = Source(*e);
     Machine machine{};
@@ -239,10 +294,14 @@ TEST(Exactness, RandomExpressionsAgreeWithTheMachineWhereExact) {
       continue;
     }
     ASSERT_EQ(r.result, 1) << text;
-    ++parsed;
-    if ((r.facts & FactExact) != 0) ++exact;
+    ++coverage->parsed;
+    if ((r.facts & FactExact) != 0) ++coverage->exact;
+    if ((r.facts & FactConstant) != 0) {
+      ASSERT_FALSE(HoldsVariable(*e)) << text << " holds a variable, but counts as made of "
+                                      << "constants alone: " << r.tree;
+    }
     const bool isConstant = IsNode(r.node, FunctorCode("cn"));
-    if (isConstant && !e->op.empty()) ++folded;
+    if (isConstant && !e->op.empty()) ++coverage->folded;
     for (int sample = 0; sample < 64; ++sample) {
       for (int i = 0; i < 3; ++i) machine.vars[i] = gen.Value();
       const LanguageValue lang = Language(*e, machine.vars);
@@ -267,10 +326,284 @@ TEST(Exactness, RandomExpressionsAgreeWithTheMachineWhereExact) {
       }
     }
   }
+}
+
+TEST(Exactness, RandomExpressionsAgreeWithTheMachineWhereExact) {
+  Generator gen(424242);
+  Coverage c;
+  CheckRandomExpressions(gen, 500, &c);
   // The sample covers exact and folded expressions, not only the trivial ones.
-  EXPECT_GT(parsed, 400);
-  EXPECT_GT(exact, 100);
-  EXPECT_GT(folded, 20);
+  EXPECT_GT(c.parsed, 400);
+  EXPECT_GT(c.exact, 100);
+  EXPECT_GT(c.folded, 20);
+}
+
+// The same with parts that hold a variable and fold to one value, such as (x & 0): the
+// expression around them still holds a variable.
+TEST(Exactness, FoldedPartsThatHoldAVariableKeepItsFacts) {
+  Generator gen(171717, true);
+  Coverage c;
+  CheckRandomExpressions(gen, 500, &c);
+  EXPECT_GT(c.parsed, 400);
+  EXPECT_GT(c.exact, 150);
+  EXPECT_GT(c.folded, 50);
+}
+
+// A named constant is one node, shared by every use of the name: where a row keeps it and
+// drops the other operand (x * Z keeps Z), its other uses still count as made of constants
+// alone, and Z + 40000 folds by the 32-bit rules.
+TEST(Exactness, ANamedConstantKeptByARowStaysConstantElsewhere) {
+  testsupport::ExprBench bench;
+  bench.Declare([](testsupport::BenchScope& s) { s.Constant("Z", s.Named("int"), 0); });
+  const testsupport::BenchResult r = bench.Expr("(x * Z) + (Z + 40000) / 7");
+  EXPECT_EQ(r.tree, "cn{5714}()");
+}
+
+// ---- Whole programs: the expression in every position whose code a range may decide ----
+
+// The test machine's shift (machine.h): a negative count shifts right, arithmetically.
+int32_t MachineShift(int32_t v, int32_t count) {
+  if (count >= 16) return 0;
+  if (count >= 0) return Word(int64_t{v} << count);
+  if (count <= -16) return v < 0 ? -1 : 0;
+  return v >> -count;
+}
+
+// What a program means by an expression: a part made of constants alone has the language's
+// (32-bit) value, cut to 16 bits where the machine holds it; every other operator computes
+// on the machine's 16-bit values. Open where the two meanings of a part made of constants
+// alone differ (the rules fold it only where its range is one value) and where a division
+// by zero or -32768 / -1 would run.
+struct Meaning {
+  bool open = false;
+  bool constant = false;  // made of constants alone: whole is the language's value
+  int32_t whole = 0;
+  int32_t v = 0;  // the 16-bit value
+};
+
+// An operator on the 16-bit values of its operands, as the test machine computes it.
+Meaning Operate(const std::string& op, const Meaning& a, const Meaning& b) {
+  Meaning out;
+  out.open = a.open || b.open;
+  const int64_t x = a.v;
+  const int64_t y = b.v;
+  if (op == "neg") {
+    out.v = Word(-x);
+  } else if (op == "~") {
+    out.v = Word(~x);
+  } else if (op == "+" || op == "-" || op == "*") {
+    out.v = Word(op == "+" ? x + y : op == "-" ? x - y : x * y);
+  } else if (op == "/" || op == "%") {
+    if (y == 0 || (x == -32768 && y == -1)) {
+      out.open = true;
+    } else {
+      out.v = Word(op == "/" ? x / y : x % y);
+    }
+  } else if (op == "&" || op == "|" || op == "^") {
+    out.v = Word(op == "&" ? (x & y) : op == "|" ? (x | y) : (x ^ y));
+  } else if (op == "<<") {
+    out.v = MachineShift(a.v, b.v);
+  } else {
+    out.v = MachineShift(a.v, Word(-y));
+  }
+  return out;
+}
+
+// Every operator in 16 bits, constants cut to 16 bits.
+Meaning Sixteen(const Expr& e, const int32_t vars[3]) {
+  if (e.op.empty()) {
+    Meaning out;
+    out.v = e.variable >= 0 ? vars[e.variable] : Word(e.value);
+    return out;
+  }
+  return Operate(e.op, Sixteen(*e.a, vars), e.b ? Sixteen(*e.b, vars) : Meaning{});
+}
+
+Meaning Meant(const Expr& e, const int32_t vars[3]) {
+  if (!HoldsVariable(e)) {
+    Meaning out = Sixteen(e, vars);
+    const LanguageValue lang = Language(e, vars);
+    out.constant = true;
+    out.whole = lang.v;
+    out.open = out.open || !lang.defined || Word(lang.v) != out.v;
+    return out;
+  }
+  if (e.op.empty()) return Sixteen(e, vars);
+  return Operate(e.op, Meant(*e.a, vars), e.b ? Meant(*e.b, vars) : Meaning{});
+}
+
+const char* const kGlobals[] = {"gx", "gy", "gn"};
+
+std::string Hex16(int32_t v) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (int shift = 12; shift >= 0; shift -= 4) out += digits[(v >> shift) & 15];
+  return out + " ";
+}
+
+// One generated program: the expression as a global's and a local's initial value, assigned,
+// as an argument, returned, compared in a condition, as a switch selector and as an index of
+// a 5-element table, each run for its own values of the variables; and what it must print.
+struct Program {
+  std::string source;
+  std::string output;
+  int32_t errorLine = 0;  // the index stops the run at this line; 0: it halts
+  bool indexRead = false;
+};
+
+constexpr int32_t kTable[] = {11, 22, 33, 44, 55};
+
+// Values of the variables that give e a meaning, from the generator; false when none does.
+bool MeantValues(Generator& gen, const Expr& e, int32_t vars[3], Meaning* m) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    for (int i = 0; i < 3; ++i) vars[i] = gen.Value();
+    *m = Meant(e, vars);
+    if (!m->open) return true;
+  }
+  return false;
+}
+
+bool MakeProgram(Generator& gen, const Expr& e, Program* p) {
+  int32_t globalVars[3];
+  int32_t atVars[2][3];
+  int32_t indexVars[3];
+  Meaning global;
+  Meaning at[2];
+  Meaning index;
+  if (!MeantValues(gen, e, globalVars, &global) || !MeantValues(gen, e, atVars[0], &at[0]) ||
+      !MeantValues(gen, e, atVars[1], &at[1]) || !MeantValues(gen, e, indexVars, &index)) {
+    return false;
+  }
+  static constexpr int32_t bounds[] = {0, 1, -1, 5, 255, 32767, -32768, 40000, 65536, -70000};
+  const int32_t bound = bounds[gen.Pick(std::size(bounds))];
+  const std::string text = Source(e);
+  // A constant beyond 16 bits has the language's value as a condition, a selector or an
+  // index, which the machine's word does not hold: those positions are left out for it. So
+  // is an index whose scaled value wraps into the table (-32768..-32764), which the check
+  // passes; the index is tested within -16384..16383.
+  const bool wide = global.constant && Word(global.whole) != global.whole;
+  const bool indexed = !wide && index.v >= -16384 && index.v <= 16383;
+  std::vector<std::string> lines;
+  auto args = [](const int32_t (&v)[3]) {
+    return std::to_string(v[0]) + ", " + std::to_string(v[1]) + ", " + std::to_string(v[2]);
+  };
+  lines.push_back("// " + text);
+  lines.push_back("import Hardware;");
+  lines.push_back("void putc(int c) { Print.datum = c; }");
+  lines.push_back("void digit(int d) { if (d < 10) { putc(48 + d); } else { putc(55 + d); } }");
+  lines.push_back("void show(int v) {");
+  lines.push_back("  digit((v >> 12) & 15); digit((v >> 8) & 15); digit((v >> 4) & 15);");
+  lines.push_back("  digit(v & 15); putc(32);");
+  lines.push_back("}");
+  lines.push_back("final int[] T = {11, 22, 33, 44, 55};");
+  for (int i = 0; i < 3; ++i) {
+    lines.push_back("int " + std::string(kGlobals[i]) + " = " + std::to_string(globalVars[i]) +
+                    ";");
+  }
+  lines.push_back("int gv = " + Source(e, kGlobals) + ";");
+  lines.push_back("int ret(int x, int y, int n) {");
+  lines.push_back("  return " + text + ";");
+  lines.push_back("}");
+  lines.push_back("void at(int x, int y, int n) {");
+  lines.push_back("  int lv = " + text + ";");
+  lines.push_back("  int w;");
+  lines.push_back("  w = " + text + ";");
+  lines.push_back("  show(lv); show(w); show(" + text + "); show(ret(x, y, n));");
+  if (!wide) {
+    lines.push_back("  if (" + text + " < " + std::to_string(bound) +
+                    ") { putc(60); } else { putc(62); }");
+    lines.push_back("  switch (" + text + ") {");
+    lines.push_back("    case 0: putc(48); break;");
+    lines.push_back("    case 1: putc(49); break;");
+    lines.push_back("    case -1: putc(77); break;");
+    lines.push_back("    default: putc(68); break;");
+    lines.push_back("  }");
+  }
+  lines.push_back("  putc(10);");
+  lines.push_back("}");
+  lines.push_back("void ix(int x, int y, int n) {");
+  int32_t indexLine = 0;
+  if (indexed) {
+    lines.push_back("  show(T[" + text + "]);");
+    indexLine = static_cast<int32_t>(lines.size());
+  }
+  lines.push_back("}");
+  lines.push_back("void main() {");
+  lines.push_back("  show(gv); putc(10);");
+  lines.push_back("  at(" + args(atVars[0]) + ");");
+  lines.push_back("  at(" + args(atVars[1]) + ");");
+  lines.push_back("  ix(" + args(indexVars) + ");");
+  lines.push_back("  putc(10);");
+  lines.push_back("}");
+  p->source.clear();
+  for (const std::string& line : lines) p->source += line + "\r\n";
+
+  p->output = Hex16(global.v) + "\n";
+  for (const Meaning& m : at) {
+    for (int i = 0; i < 4; ++i) p->output += Hex16(m.v);
+    if (!wide) {
+      const bool less = m.constant ? m.whole < bound : m.v < Word(bound);
+      p->output += less ? "<" : ">";
+      p->output += m.v == 0 ? "0" : m.v == 1 ? "1" : m.v == -1 ? "M" : "D";
+    }
+    p->output += "\n";
+  }
+  p->errorLine = 0;
+  p->indexRead = false;
+  if (indexed) {
+    if (index.v >= 0 && index.v < 5) {
+      p->output += Hex16(kTable[index.v]);
+      p->indexRead = true;
+    } else {
+      p->errorLine = indexLine;
+      return true;
+    }
+  }
+  p->output += "\n";
+  return true;
+}
+
+// Every position where the expression's range may decide its code (a fold of an initial
+// value, an argument, a returned value, a condition, a selector, an index and its check)
+// gives what the machine computes for the expression as written: a compiled, run program
+// prints the meaning of each.
+TEST(Exactness, RandomExpressionsInEveryPositionRunAsTheMachineComputes) {
+  Generator gen(262626, true);
+  int ran = 0;
+  int indexErrors = 0;
+  int indexReads = 0;
+  int holdingVariable = 0;
+  for (int round = 0; round < 400; ++round) {
+    const std::unique_ptr<Expr> e = gen.Make(1 + round % 4);
+    Program p;
+    if (!MakeProgram(gen, *e, &p)) continue;
+    testsupport::ScratchRun run;
+    run.Write("p.yrn", p.source);
+    const int status = run.Compile("p.yrn").status;
+    const std::string ftx = run.Read("p.ftx");
+    if (status != ExitSuccess) {
+      ASSERT_NE(ftx.find("\r\nDivide by zero\r\nNested error"), std::string::npos)
+          << p.source << ftx;
+      continue;
+    }
+    testsupport::Machine machine = testsupport::Machine::FromFtx(ftx);
+    const testsupport::RunEnd end = machine.Run();
+    ASSERT_EQ(machine.Output(), p.output) << p.source << machine.Report();
+    if (p.errorLine != 0) {
+      ASSERT_EQ(end, testsupport::RunEnd::RunError) << p.source << machine.Report();
+      ASSERT_EQ(machine.ErrorLine(), p.errorLine) << p.source << machine.Report();
+      ++indexErrors;
+    } else {
+      ASSERT_EQ(end, testsupport::RunEnd::Halt) << p.source << machine.Report();
+      if (p.indexRead) ++indexReads;
+    }
+    ++ran;
+    if (HoldsVariable(*e)) ++holdingVariable;
+  }
+  EXPECT_GT(ran, 300);
+  EXPECT_GT(holdingVariable, 250);
+  EXPECT_GT(indexErrors, 80);
+  EXPECT_GT(indexReads, 80);
 }
 
 }  // namespace
