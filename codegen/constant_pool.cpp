@@ -10,9 +10,6 @@
 #include "runtime/tree.h"
 #include "runtime/wrapint.h"
 
-using codegen::Child;
-using pending::Is;
-
 // ConstantPool(in count, in at, out end, in t) =
 //     tk(next, elements): ConstantPool(count, at, mid, next) PutIntger(FF F0, mid, a)
 //                         ConstantPool(0, a, end, elements) t := tk{a + 2}(next, elements)

@@ -13,12 +13,6 @@
 #include "runtime/strings.h"
 #include "runtime/tree.h"
 
-using codegen::PutBytes;
-using codegen::TraceOption;
-using codegen::Child;
-using pending::Is;
-using pending::Value;
-
 namespace {
 
 constexpr Message kCodeGenMessages[] = {

@@ -13,12 +13,6 @@
 #include "runtime/wrapint.h"
 #include "semantics/semantics.h"
 
-using codegen::PutBytes;
-using codegen::TraceOption;
-using codegen::Child;
-using pending::Is;
-using pending::Value;
-
 namespace {
 
 // The code of both operands, child 1 then child 2, their pending lists joined.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "codegen/pending.h"
 #include "rules/frame.h"
 
 struct Node;
@@ -21,3 +22,12 @@ bool TraceOption(RuleBase& r, Node* t);
 bool PutBytes(std::initializer_list<int32_t> bytes, int32_t at, int32_t* next);
 
 }  // namespace codegen
+
+// The rule files that include this header read trees and pending lists and write code through
+// these names unqualified.
+using codegen::Child;
+using codegen::PutBytes;
+using codegen::TraceOption;
+using pending::Is;
+using pending::Part;
+using pending::Value;

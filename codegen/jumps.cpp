@@ -11,11 +11,6 @@
 #include "runtime/functors.h"
 #include "runtime/tree.h"
 
-using pending::Is;
-using pending::Part;
-using pending::Value;
-using codegen::PutBytes;
-
 namespace {
 
 // The displacement field of a jump: 14 bits, two's complement.

@@ -18,12 +18,6 @@
 #include "runtime/tree.h"
 #include "semantics/semantics.h"
 
-using pending::Is;
-using pending::Part;
-using pending::Value;
-using codegen::PutBytes;
-using codegen::TraceOption;
-
 namespace {
 
 // Reach of the 14-bit jumps of if, do and switch code; a while loop's backward jump.

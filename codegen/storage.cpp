@@ -13,10 +13,6 @@
 #include "runtime/wrapint.h"
 #include "semantics/semantics.h"
 
-using codegen::Child;
-using pending::Is;
-using pending::Value;
-
 namespace {
 
 // The access after the place's address: mode below -1 a byte store (20 07), -1 a word store
