@@ -10,9 +10,6 @@
 #include "runtime/tree.h"
 #include "runtime/wrapint.h"
 
-using codegen::Child;
-using pending::Is;
-
 // ConstantPool(in count, in at, out end, in t) =
 //     tk(next, elements): ConstantPool(count, at, mid, next) PutIntger(FF F0, mid, a)
 //                         ConstantPool(0, a, end, elements) t := tk{a + 2}(next, elements)
@@ -36,20 +33,20 @@ int ConstantPool(int32_t count, int32_t at, int32_t* end, Node* t) {
   };
   const bool ok = r.Choice(
       [&] {
-        return Is(t, FunctorCode("tk")) && Do([&] {
+        return Is(t, kTk) && Do([&] {
                  next = Child(t, 1);
                  elements = Child(t, 2);
                }) &&
                ConstantPool(count, at, &mid, next) && PutIntger(ConstantMarker, mid, &a) &&
                ConstantPool(0, a, end, elements) && Do([&] {
-                 ReplaceTree(t, Build(FunctorCode("tk"), MakeIntLeaf(a + 2), next, elements,
+                 ReplaceTree(t, Build(kTk, MakeIntLeaf(a + 2), next, elements,
                                       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 2));
                });
       },
-      [&] { return element(FunctorCode("in"), 2); },
-      [&] { return element(FunctorCode("ch"), 2); },
-      [&] { return element(FunctorCode("bt"), 1); },
-      [&] { return Is(t, FunctorCode("sz")) && PutIntger(count, at, end); },
+      [&] { return element(kIn, 2); },
+      [&] { return element(kCh, 2); },
+      [&] { return element(kBt, 1); },
+      [&] { return Is(t, kSz) && PutIntger(count, at, end); },
       [&] { return Is(t, -1) && Do([&] { *end = at; }); });
   return r.Exit(ok, IntArg(end));
 }

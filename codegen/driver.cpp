@@ -13,22 +13,7 @@
 #include "runtime/strings.h"
 #include "runtime/tree.h"
 
-using codegen::PutBytes;
-using codegen::TraceOption;
-using codegen::Child;
-using pending::Is;
-using pending::Value;
-
 namespace {
-
-constexpr int32_t Fn = FunctorCode("fn");
-constexpr int32_t Xf = FunctorCode("xf");
-constexpr int32_t Vr = FunctorCode("vr");
-constexpr int32_t Cl = FunctorCode("cl");
-constexpr int32_t Df = FunctorCode("df");
-constexpr int32_t Ty = FunctorCode("ty");
-constexpr int32_t No = FunctorCode("no");
-constexpr int32_t Io = FunctorCode("io");
 
 constexpr Message kCodeGenMessages[] = {
     {1, "Function %1 has a prototype but no body"},
@@ -136,7 +121,7 @@ int CodeGen(int32_t loc, int32_t* newLoc, Node** pending, Node* t) {
   auto function = [&] {
     Node* xf = Child(t, 2);
     Node* body = Child(t, 5);
-    return Is(t, Fn) && Is(xf, Xf) && Is(Child(t, 4), Fn) && CodeGen(loc, &p, pending, Child(t, 1)) &&
+    return Is(t, kFn) && Is(xf, kXf) && Is(Child(t, 4), kFn) && CodeGen(loc, &p, pending, Child(t, 1)) &&
            TraceOption(r, t) && Do([&] { name = Value(t); }) && r.Arm(1) && body != nullptr &&
            r.Arm(2) && PutScratchWord(0, TrapAddrAddr, &s) && StartupEnd(r, &p) &&
            NameRecord(name, p, &q) && PutIntger(q - 2, ProcTableAddr + 2 * Value(Child(t, 4)), &s) &&
@@ -145,11 +130,11 @@ int CodeGen(int32_t loc, int32_t* newLoc, Node** pending, Node* t) {
            PutBy(OpReturn, s, newLoc) && FwdJumps(first);
   };
   auto list = [&] {
-    return Is(t, No) && CodeGen(loc, &p, &first, Child(t, 1)) &&
+    return Is(t, kNo) && CodeGen(loc, &p, &first, Child(t, 1)) &&
            CodeGen(p, newLoc, &second, Child(t, 2)) && ListMerge(first, second, pending);
   };
   auto builtIn = [&] {
-    return Is(t, Io) && CodeGen(loc, &p, &first, Child(t, 1)) && CodeGen(p, &p, &second, Child(t, 2)) &&
+    return Is(t, kIo) && CodeGen(loc, &p, &first, Child(t, 1)) && CodeGen(p, &p, &second, Child(t, 2)) &&
            CodeGen(p, &p, &third, Child(t, 3)) && TraceOption(r, t) &&
            BuiltIn(r, Value(t), p, newLoc, &fourth, Child(t, 4)) && ListMerge(first, fourth, &first) &&
            ListMerge(first, second, &first) && ListMerge(first, third, pending);
@@ -159,10 +144,10 @@ int CodeGen(int32_t loc, int32_t* newLoc, Node** pending, Node* t) {
       [&] { return CodExGen1(loc, newLoc, pending, t); },
       [&] { return CodExGen2(loc, newLoc, pending, t); },
       function,
-      [&] { return child(Vr, 1); },
-      [&] { return child(Cl, 1); },
-      [&] { return child(Df, 3); },
-      [&] { return child(Ty, 1); },
+      [&] { return child(kVr, 1); },
+      [&] { return child(kCl, 1); },
+      [&] { return child(kDf, 3); },
+      [&] { return child(kTy, 1); },
       list,
       builtIn,
       [&] { return Is(t, -1) && Do([&] { *newLoc = loc; *pending = nullptr; }); },

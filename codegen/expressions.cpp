@@ -13,52 +13,11 @@
 #include "runtime/wrapint.h"
 #include "semantics/semantics.h"
 
-using codegen::Child;
-using codegen::Count;
 using codegen::HeldReference;
 using codegen::HeldUnder;
 using codegen::HoldInPlace;
-using codegen::PutBytes;
-using codegen::Release;
-using codegen::TraceOption;
-using pending::Is;
-using pending::Value;
 
 namespace {
-
-constexpr int32_t Or = FunctorCode("or");
-constexpr int32_t An = FunctorCode("an");
-constexpr int32_t Eq = FunctorCode("eq");
-constexpr int32_t Ne = FunctorCode("ne");
-constexpr int32_t Ls = FunctorCode("ls");
-constexpr int32_t Gr = FunctorCode("gr");
-constexpr int32_t Ge = FunctorCode("ge");
-constexpr int32_t Le = FunctorCode("le");
-constexpr int32_t Xo = FunctorCode("xo");
-constexpr int32_t Sh = FunctorCode("sh");
-constexpr int32_t Ad = FunctorCode("ad");
-constexpr int32_t Su = FunctorCode("su");
-constexpr int32_t Mp = FunctorCode("mp");
-constexpr int32_t Dv = FunctorCode("dv");
-constexpr int32_t Md = FunctorCode("md");
-constexpr int32_t Ng = FunctorCode("ng");
-constexpr int32_t Nt = FunctorCode("nt");
-constexpr int32_t Tk = FunctorCode("tk");
-constexpr int32_t Gl = FunctorCode("gl");
-constexpr int32_t Bg = FunctorCode("bg");
-constexpr int32_t In = FunctorCode("in");
-constexpr int32_t Cn = FunctorCode("cn");
-constexpr int32_t Dr = FunctorCode("dr");
-constexpr int32_t Of = FunctorCode("of");
-constexpr int32_t Un = FunctorCode("un");
-constexpr int32_t Ki = FunctorCode("ki");
-constexpr int32_t Ar = FunctorCode("ar");
-constexpr int32_t No = FunctorCode("no");
-constexpr int32_t Al = FunctorCode("al");
-constexpr int32_t At = FunctorCode("at");
-constexpr int32_t Pt = FunctorCode("pt");
-constexpr int32_t Rx = FunctorCode("rx");
-constexpr int32_t Mt = FunctorCode("mt");
 
 // The code of both operands, child 1 then child 2, their pending lists joined.
 bool Operands(int32_t loc, int32_t* end, Node** pending, Node* t) {
@@ -86,7 +45,7 @@ bool Unary(RuleBase& r, int32_t f, bool traced, std::initializer_list<int32_t> o
 }
 
 // A cn node whose slot 0 reads 0 (an empty slot 0 included).
-bool IsZero(Node* t) { return Is(t, Cn) && Value(t) == 0; }
+bool IsZero(Node* t) { return Is(t, kCn) && Value(t) == 0; }
 
 // The null check (lead 04) or the index check (lead 07) at h: in full, L 11 C0 02 21 09,
 // which becomes the trap that later checks share while their lead byte lies within reach
@@ -165,24 +124,24 @@ int CodExGen2(int32_t loc, int32_t* newLoc, Node** pending, Node* t) {
   Rule r("CodExGen2", CodExGen2Err, TreeArg(t), IntArg(loc));
   auto binary = [&](int32_t f, int32_t op) { return Binary(r, f, {op}, loc, newLoc, pending, t); };
   const bool ok = r.Choice(
-      [&] { return binary(Or, OpOr); },
-      [&] { return binary(An, OpAnd); },
+      [&] { return binary(kOr, OpOr); },
+      [&] { return binary(kAn, OpAnd); },
       [&] {
-        return IsZero(Child(t, 2)) && Unary(r, Eq, true, {OpNot}, loc, newLoc, pending, t, Child(t, 1));
+        return IsZero(Child(t, 2)) && Unary(r, kEq, true, {OpNot}, loc, newLoc, pending, t, Child(t, 1));
       },
       [&] {
-        return IsZero(Child(t, 1)) && Unary(r, Eq, true, {OpNot}, loc, newLoc, pending, t, Child(t, 2));
+        return IsZero(Child(t, 1)) && Unary(r, kEq, true, {OpNot}, loc, newLoc, pending, t, Child(t, 2));
       },
-      [&] { return binary(Eq, OpEq); },
-      [&] { return binary(Ne, OpNe); },
-      [&] { return binary(Ls, OpLess); },
-      [&] { return binary(Gr, OpGreater); },
-      [&] { return binary(Ge, OpGreaterEq); },
-      [&] { return binary(Le, OpLessEq); },
-      [&] { return binary(Xo, OpXor); },
-      [&] { return binary(Sh, OpShift); },
-      [&] { return binary(Ad, OpAdd); },
-      [&] { return binary(Su, OpSub); });
+      [&] { return binary(kEq, OpEq); },
+      [&] { return binary(kNe, OpNe); },
+      [&] { return binary(kLs, OpLess); },
+      [&] { return binary(kGr, OpGreater); },
+      [&] { return binary(kGe, OpGreaterEq); },
+      [&] { return binary(kLe, OpLessEq); },
+      [&] { return binary(kXo, OpXor); },
+      [&] { return binary(kSh, OpShift); },
+      [&] { return binary(kAd, OpAdd); },
+      [&] { return binary(kSu, OpSub); });
   return r.Exit(ok, IntArg(newLoc), TreeArg(pending));
 }
 
@@ -218,30 +177,30 @@ int CodExGen1(int32_t loc, int32_t* newLoc, Node** pending, Node* t) {
                           [&] { return PutConstant(n, a, &a) && PutBy(OpAdd, a, newLoc); });
   };
   const bool ok = r.Choice(
-      [&] { return Binary(r, Mp, {OpMul}, loc, newLoc, pending, t); },
-      [&] { return Binary(r, Dv, {OpDivMod, OpDrop}, loc, newLoc, pending, t); },
-      [&] { return Binary(r, Md, {OpDivMod, OpSwap, OpDrop}, loc, newLoc, pending, t); },
-      [&] { return Unary(r, Ng, true, {OpNeg}, loc, newLoc, pending, t, Child(t, 1)); },
-      [&] { return Unary(r, Nt, false, {OpNot}, loc, newLoc, pending, t, Child(t, 1)); },
+      [&] { return Binary(r, kMp, {OpMul}, loc, newLoc, pending, t); },
+      [&] { return Binary(r, kDv, {OpDivMod, OpDrop}, loc, newLoc, pending, t); },
+      [&] { return Binary(r, kMd, {OpDivMod, OpSwap, OpDrop}, loc, newLoc, pending, t); },
+      [&] { return Unary(r, kNg, true, {OpNeg}, loc, newLoc, pending, t, Child(t, 1)); },
+      [&] { return Unary(r, kNt, false, {OpNot}, loc, newLoc, pending, t, Child(t, 1)); },
       [&] {
-        return Is(t, Tk) && empty() && PutIntger(OpCall * 256, loc, &a) &&
+        return Is(t, kTk) && empty() && PutIntger(OpCall * 256, loc, &a) &&
                PutConstant(WrapSub(loc + 2, n), a, &a) && PutBy(OpSub, a, newLoc);
       },
-      [&] { return Is(t, Gl) && globalBase(); },
-      [&] { return Is(t, Bg) && globalBase(); },
-      [&] { return Is(t, In) && empty() && PutConstant(-1, loc, &a) && PutBy(OpFrame, a, newLoc); },
-      [&] { return Is(t, Cn) && empty() && PutConstant(n, loc, newLoc); },
+      [&] { return Is(t, kGl) && globalBase(); },
+      [&] { return Is(t, kBg) && globalBase(); },
+      [&] { return Is(t, kIn) && empty() && PutConstant(-1, loc, &a) && PutBy(OpFrame, a, newLoc); },
+      [&] { return Is(t, kCn) && empty() && PutConstant(n, loc, newLoc); },
       [&] {
-        return Is(t, Dr) && Is(Child(t, 1), Of) && Child(t, 2) == nullptr &&
+        return Is(t, kDr) && Is(Child(t, 1), kOf) && Child(t, 2) == nullptr &&
                Hold(Child(t, 1), &held) && GenVarAcc(n + 1, loc, &b, pending, Child(t, 1)) &&
                Unhold(held, b, newLoc);
       },
       [&] {
-        return Is(t, Dr) && Hold(Child(t, 1), &held) && CodeGen(loc, &a, pending, Child(t, 1)) &&
+        return Is(t, kDr) && Hold(Child(t, 1), &held) && CodeGen(loc, &a, pending, Child(t, 1)) &&
                r.MarkedChoice(
                    [&] {
                      return n == 0 &&
-                            r.Option([&] { return Is(Child(t, 2), Mt) && PutBy(OpMapped, a, &a); }) &&
+                            r.Option([&] { return Is(Child(t, 2), kMt) && PutBy(OpMapped, a, &a); }) &&
                             PutBy(OpFetch, a, &b);
                    },
                    [&] {
@@ -251,28 +210,28 @@ int CodExGen1(int32_t loc, int32_t* newLoc, Node** pending, Node* t) {
                Unhold(held, b, newLoc);
       },
       [&] {
-        return Is(t, Un) && GenVarAcc(0, loc, &a, pending, Child(t, 1)) && Check(r, OpDup, a, &b) &&
+        return Is(t, kUn) && GenVarAcc(0, loc, &a, pending, Child(t, 1)) && Check(r, OpDup, a, &b) &&
                (n == HeldUnder ? Count(b, &b) && PutBy(OpDup, b, newLoc) : Do([&] { *newLoc = b; }));
       },
-      [&] { return Is(t, Ki) && GenVarAcc(0, loc, newLoc, pending, t); },
-      [&] { return Is(t, Of) && GenVarAcc(0, loc, newLoc, pending, t); },
-      [&] { return Is(t, Ar) && Child(t, 3) == nullptr && empty() && Allocate(n, loc, newLoc); },
+      [&] { return Is(t, kKi) && GenVarAcc(0, loc, newLoc, pending, t); },
+      [&] { return Is(t, kOf) && GenVarAcc(0, loc, newLoc, pending, t); },
+      [&] { return Is(t, kAr) && Child(t, 3) == nullptr && empty() && Allocate(n, loc, newLoc); },
       [&] {
-        return Is(t, Ar) && Is(Child(t, 3), No) && CodeGen(loc, &a, pending, Child(Child(t, 3), 1)) &&
+        return Is(t, kAr) && Is(Child(t, 3), kNo) && CodeGen(loc, &a, pending, Child(Child(t, 3), 1)) &&
                TraceOption(r, t) && PutConstant(n, a, &a) && PutBy(OpMul, a, &a) &&
                PutConstant(SysAllocate, a, &a) && PutBytes({OpSysOp, OpDrop}, a, newLoc);
       },
       [&] {
-        return Is(t, Al) && empty() && Allocate(n, loc, &a) && ArrayHeaders(Child(t, 1), a, newLoc);
+        return Is(t, kAl) && empty() && Allocate(n, loc, &a) && ArrayHeaders(Child(t, 1), a, newLoc);
       },
       [&] {
-        return Is(t, At) && Operands(loc, &a, pending, t) && Do([&] { *newLoc = a; }) &&
-               r.Option([&] { return Is(Child(t, 3), Pt) && PutIntger(OpCall * 256 + UpProcNumber, a, newLoc); });
+        return Is(t, kAt) && Operands(loc, &a, pending, t) && Do([&] { *newLoc = a; }) &&
+               r.Option([&] { return Is(Child(t, 3), kPt) && PutIntger(OpCall * 256 + UpProcNumber, a, newLoc); });
       },
       [&] {
-        return Is(t, Rx) && Operands(loc, &a, pending, t) && TraceOption(r, t) &&
+        return Is(t, kRx) && Operands(loc, &a, pending, t) && TraceOption(r, t) &&
                PutConstant(n, a, &b) && Check(r, OpBound, b, newLoc);
       },
-      [&] { return Is(t, Mt) && CodeGen(loc, newLoc, pending, Child(t, 1)); });
+      [&] { return Is(t, kMt) && CodeGen(loc, newLoc, pending, Child(t, 1)); });
   return r.Exit(ok, IntArg(newLoc), TreeArg(pending));
 }

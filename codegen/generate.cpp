@@ -9,15 +9,6 @@
 
 namespace codegen {
 
-namespace {
-
-bool Is(Node* t, int32_t f) {
-  Node* reached = nullptr;
-  return treepart(t, 9, f, &reached) != 0;
-}
-
-}  // namespace
-
 Node* Child(Node* t, int32_t i) {
   TreeNode* node = AsTree(t);
   if (node == nullptr || i < 1 || i > node->arity) return nullptr;
@@ -51,12 +42,12 @@ bool Release(int32_t at, int32_t* next) {
 
 bool MakesCall(Node* t) {
   static constexpr int32_t notEntered[] = {
-      FunctorCode("ty"), FunctorCode("vr"), FunctorCode("df"), FunctorCode("cl"),
-      FunctorCode("fn"), FunctorCode("tk"), FunctorCode("al"),
+      kTy, kVr, kDf, kCl,
+      kFn, kTk, kAl,
   };
   TreeNode* node = AsTree(t);
   if (node == nullptr) return false;
-  if (Is(t, FunctorCode("fc"))) return true;
+  if (Is(t, kFc)) return true;
   for (int32_t f : notEntered) {
     if (Is(t, f)) return false;
   }
@@ -69,11 +60,11 @@ bool MakesCall(Node* t) {
 Node* HeldReference(Node* place) {
   bool call = false;
   for (Node* t = place; t != nullptr; t = Child(t, 1)) {
-    if (Is(t, FunctorCode("un"))) return call ? t : nullptr;
-    if (Is(t, FunctorCode("rx")) || Is(t, FunctorCode("ad"))) {
+    if (Is(t, kUn)) return call ? t : nullptr;
+    if (Is(t, kRx) || Is(t, kAd)) {
       call = call || MakesCall(Child(t, 2));
-    } else if (!Is(t, FunctorCode("bt")) && !Is(t, FunctorCode("ki")) &&
-               !Is(t, FunctorCode("of"))) {
+    } else if (!Is(t, kBt) && !Is(t, kKi) &&
+               !Is(t, kOf)) {
       return nullptr;
     }
   }
@@ -81,7 +72,7 @@ Node* HeldReference(Node* place) {
 }
 
 void HoldInPlace(Node* un) {
-  ReplaceTree(un, Build(FunctorCode("un"), MakeIntLeaf(HeldUnder), Child(un, 1), nullptr, nullptr,
+  ReplaceTree(un, Build(kUn, MakeIntLeaf(HeldUnder), Child(un, 1), nullptr, nullptr,
                         nullptr, nullptr, nullptr, nullptr, nullptr, 1));
 }
 

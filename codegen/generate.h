@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "codegen/pending.h"
 #include "rules/frame.h"
 
 struct Node;
@@ -48,3 +49,14 @@ void HoldInPlace(Node* un);
 inline constexpr int32_t HeldUnder = 1;
 
 }  // namespace codegen
+
+// The rule files that include this header read trees and pending lists and write code through
+// these names unqualified.
+using codegen::Child;
+using codegen::Count;
+using codegen::PutBytes;
+using codegen::Release;
+using codegen::TraceOption;
+using pending::Is;
+using pending::Part;
+using pending::Value;

@@ -11,20 +11,7 @@
 #include "runtime/functors.h"
 #include "runtime/tree.h"
 
-using pending::Is;
-using pending::Part;
-using pending::Value;
-using codegen::PutBytes;
-
 namespace {
-
-constexpr int32_t Fn = FunctorCode("fn");
-constexpr int32_t Xf = FunctorCode("xf");
-constexpr int32_t Wh = FunctorCode("wh");
-constexpr int32_t Lp = FunctorCode("lp");
-constexpr int32_t Sw = FunctorCode("sw");
-constexpr int32_t Vr = FunctorCode("vr");
-constexpr int32_t Of = FunctorCode("of");
 
 // The displacement field of a jump: 14 bits, two's complement.
 constexpr int32_t FarthestBack = -8192;
@@ -77,7 +64,7 @@ int FwdJumps(Node* list) {
   int32_t mark = 0;
   // The hole kind `kind` with its cn slot holder; then its rest is resolved first.
   const auto hole = [&](int32_t kind) {
-    return Is(list, kind) && Is(Part(list, 2), pending::Cn) && FwdJumps(Part(list, 1));
+    return Is(list, kind) && Is(Part(list, 2), kCn) && FwdJumps(Part(list, 1));
   };
   const auto jump = [&](int32_t target) {
     const int32_t slot = Value(Part(list, 2));
@@ -85,21 +72,21 @@ int FwdJumps(Node* list) {
   };
   const bool ok = r.Choice(
       [&] {
-        return Is(list, pending::No) && FwdJumps(Part(list, 1)) && FwdJumps(Part(list, 2));
+        return Is(list, kNo) && FwdJumps(Part(list, 1)) && FwdJumps(Part(list, 2));
       },
       [&] {
-        return hole(pending::Ex) && r.Arm(1) && FwdExit(&mark, Part(list, 0)) &&
+        return hole(kEx) && r.Arm(1) && FwdExit(&mark, Part(list, 0)) &&
                (mark & 0xFFFF) != 0 && jump(mark & 0xFFFF);
       },
       [&] {
-        return hole(pending::Nx) && r.Arm(2) && FwdExit(&mark, Part(list, 0)) &&
+        return hole(kNx) && r.Arm(2) && FwdExit(&mark, Part(list, 0)) &&
                mark > 0xFFFF && (mark & 0xFFFF) != 0 && jump(mark / 65536);
       },
       [&] {
-        return hole(pending::Rt) && r.Arm(3) && FwdExit(&mark, Part(list, 0)) && mark != 0 &&
+        return hole(kRt) && r.Arm(3) && FwdExit(&mark, Part(list, 0)) && mark != 0 &&
                jump(mark);
       },
-      [&] { return Is(list, pending::Cs) && FwdJumps(Part(list, 1)); },
+      [&] { return Is(list, kCs) && FwdJumps(Part(list, 1)); },
       [&] { return list == nullptr; });
   return r.Exit(ok);
 }
@@ -113,12 +100,12 @@ int FwdExit(int32_t* mark, Node* target) {
   const bool ok = r.Choice(
       [&] {
         Node* exitNode = Part(Part(target, 2), 4);
-        return Is(target, Fn) && Is(Part(target, 2), Xf) && Is(exitNode, pending::No) &&
+        return Is(target, kFn) && Is(Part(target, 2), kXf) && Is(exitNode, kNo) &&
                annotation(exitNode);
       },
-      [&] { return Is(target, Wh) && annotation(target); },
-      [&] { return Is(target, Lp) && annotation(target); },
-      [&] { return Is(target, Sw) && annotation(target); });
+      [&] { return Is(target, kWh) && annotation(target); },
+      [&] { return Is(target, kLp) && annotation(target); },
+      [&] { return Is(target, kSw) && annotation(target); });
   return r.Exit(ok, IntArg(mark));
 }
 
@@ -132,8 +119,8 @@ int PointerKill(int32_t loc, int32_t* next, Node* list) {
   const bool ok = r.Choice(
       [&] {
         Node* chain = Part(list, 1);
-        return Is(list, pending::No) && PointerKill(loc, next, chain) && Do([&] {
-                 ReplaceTree(list, Build(pending::No, MakeIntLeaf(loc), chain, nullptr, nullptr,
+        return Is(list, kNo) && PointerKill(loc, next, chain) && Do([&] {
+                 ReplaceTree(list, Build(kNo, MakeIntLeaf(loc), chain, nullptr, nullptr,
                                          nullptr, nullptr, nullptr, nullptr, nullptr, 1));
                });
       },
@@ -142,7 +129,7 @@ int PointerKill(int32_t loc, int32_t* next, Node* list) {
         Node* place = Part(var, 4);
         int32_t m = 0;
         const int32_t o = Value(place);
-        return Is(list, Vr) && Is(var, Vr) && Is(place, Of) &&
+        return Is(list, kVr) && Is(var, kVr) && Is(place, kOf) &&
                PointerKill(loc, &m, Part(list, 1)) && ReleaseLocal(o, m, next);
       },
       [&] { return list == nullptr && Do([&] { *next = loc; }); });

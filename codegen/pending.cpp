@@ -28,7 +28,7 @@ Node* Entry(int32_t kind, Node* slot0, Node* rest, Node* second) {
 }
 
 Node* Hole(int32_t kind, Node* target, Node* rest, int32_t slot) {
-  Node* holder = Build(Cn, MakeIntLeaf(slot), nullptr, nullptr, nullptr, nullptr, nullptr,
+  Node* holder = Build(kCn, MakeIntLeaf(slot), nullptr, nullptr, nullptr, nullptr, nullptr,
                        nullptr, nullptr, nullptr, 0);
   return Entry(kind, target, rest, holder);
 }

@@ -21,13 +21,6 @@ struct Node;
 
 namespace pending {
 
-inline constexpr int32_t No = FunctorCode("no");
-inline constexpr int32_t Ex = FunctorCode("ex");
-inline constexpr int32_t Nx = FunctorCode("nx");
-inline constexpr int32_t Rt = FunctorCode("rt");
-inline constexpr int32_t Cs = FunctorCode("cs");
-inline constexpr int32_t Cn = FunctorCode("cn");
-
 // True when t is a tree node with functor f (the shape test goes through treepart).
 bool Is(Node* t, int32_t f);
 // Slot i of t (0 the annotation, 1..8 the children), read whatever t's arity: a line record
@@ -48,7 +41,7 @@ Node* Entry(int32_t kind, Node* slot0, Node* rest, Node* second);
 template <class Drop>
 Node* Without(Node* list, const Drop& drop) {
   if (list == nullptr) return nullptr;
-  if (Is(list, No)) {
+  if (Is(list, kNo)) {
     Node* a = Without(Part(list, 1), drop);
     Node* b = Without(Part(list, 2), drop);
     if (a == Part(list, 1) && b == Part(list, 2)) return list;
@@ -56,7 +49,7 @@ Node* Without(Node* list, const Drop& drop) {
     ListMerge(a, b, &joined);
     return joined;
   }
-  if (!Is(list, Ex) && !Is(list, Nx) && !Is(list, Rt) && !Is(list, Cs)) return list;
+  if (!Is(list, kEx) && !Is(list, kNx) && !Is(list, kRt) && !Is(list, kCs)) return list;
   Node* rest = Part(list, 1);
   Node* shorter = Without(rest, drop);
   if (drop(list)) return shorter;

@@ -18,31 +18,7 @@
 #include "runtime/tree.h"
 #include "semantics/semantics.h"
 
-using pending::Is;
-using pending::Part;
-using pending::Value;
-using codegen::Count;
-using codegen::PutBytes;
-using codegen::Release;
-using codegen::TraceOption;
-
 namespace {
-
-constexpr int32_t Nn = FunctorCode("nn");
-constexpr int32_t As = FunctorCode("as");
-constexpr int32_t Fc = FunctorCode("fc");
-constexpr int32_t If = FunctorCode("if");
-constexpr int32_t Wh = FunctorCode("wh");
-constexpr int32_t Lp = FunctorCode("lp");
-constexpr int32_t Sw = FunctorCode("sw");
-constexpr int32_t Ac = FunctorCode("ac");
-constexpr int32_t Zz = FunctorCode("zz");
-constexpr int32_t Ne = FunctorCode("ne");
-constexpr int32_t Df = FunctorCode("df");
-constexpr int32_t Pt = FunctorCode("pt");
-constexpr int32_t Pm = FunctorCode("pm");
-constexpr int32_t Mt = FunctorCode("mt");
-constexpr int32_t Bt = FunctorCode("bt");
 
 // Reach of the 14-bit jumps of if, do and switch code; a while loop's backward jump.
 constexpr int32_t BodyLimit = 0x2000;
@@ -94,7 +70,7 @@ bool Landing(int32_t at) {
 bool LineRecord(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node* stmt) {
   int32_t a = 0, last = 0, lastEnd = 0, at = 0;
   const int32_t line = Value(stmt);
-  return Is(stmt, Nn) && CodeGen(loc, &a, pending, Part(stmt, 1)) && TraceOption(r, stmt) &&
+  return Is(stmt, kNn) && CodeGen(loc, &a, pending, Part(stmt, 1)) && TraceOption(r, stmt) &&
          GetMemInt(LastLineAddr, &last) && GetMemInt(LastLineEndAddr, &lastEnd) &&
          r.MarkedChoice(
              [&] {
@@ -125,12 +101,12 @@ bool Store(RuleBase& r, int32_t at, int32_t* newLoc, Node** p, Node* target, Nod
   Node* q = valueList;
   return r.MarkedChoice(
              [&] {
-               return Is(mode, Pt) && Count(at, &fetched) &&
+               return Is(mode, kPt) && Count(at, &fetched) &&
                       GenVarAcc(1, fetched, &fetched, &fetchList, target) &&
                       Release(fetched, &fetched) && ListMerge(fetchList, valueList, &q);
              },
              [&] {
-               return Is(mode, Pm) && GenVarAcc(1, at, &fetched, &fetchList, target) &&
+               return Is(mode, kPm) && GenVarAcc(1, at, &fetched, &fetchList, target) &&
                       Release(fetched, &fetched) && ListMerge(fetchList, valueList, &q);
              },
              [&] { return Do([&] { fetched = at; }); }) &&
@@ -141,8 +117,8 @@ bool Store(RuleBase& r, int32_t at, int32_t* newLoc, Node** p, Node* target, Nod
 // the place of a reference, whose old value is fetched before the store (the place would
 // otherwise be formed, and its calls made, twice), or a place that holds a reference.
 bool CallInPlace(Node* target, Node* mode) {
-  return target != nullptr && !Is(mode, Mt) && codegen::MakesCall(target) &&
-         (Is(mode, Pt) || Is(mode, Pm) || codegen::HeldReference(target) != nullptr);
+  return target != nullptr && !Is(mode, kMt) && codegen::MakesCall(target) &&
+         (Is(mode, kPt) || Is(mode, kPm) || codegen::HeldReference(target) != nullptr);
 }
 
 // The store of as{type}(code, target, value, mode) into a place that makes a call, after the
@@ -161,15 +137,15 @@ bool StoreOnce(RuleBase& r, int32_t at, int32_t* newLoc, Node** p, Node* stmt) {
   Node* target = Part(stmt, 2);
   Node* mode = Part(stmt, 4);
   Node* held = codegen::HeldReference(target);
-  Node* place = Is(target, Bt) ? Part(target, 1) : target;
-  const bool replaces = Is(mode, Pt) || Is(mode, Pm);
+  Node* place = Is(target, kBt) ? Part(target, 1) : target;
+  const bool replaces = Is(mode, kPt) || Is(mode, kPm);
   Node* valueList = nullptr;
   Node* heldList = nullptr;
   Node* placeList = nullptr;
   Node* q = nullptr;
   auto value = [&] {
     return CodeGen(at, &at, &valueList, Part(stmt, 3)) && TraceOption(r, stmt) &&
-           (!Is(mode, Pt) || Count(at, &at));
+           (!Is(mode, kPt) || Count(at, &at));
   };
   auto releaseOld = [&] {
     return !replaces || (PutBytes({OpDup, OpFetch}, at, &at) && Release(at, &at));
@@ -187,7 +163,7 @@ bool StoreOnce(RuleBase& r, int32_t at, int32_t* newLoc, Node** p, Node* stmt) {
     codegen::HoldInPlace(held);
     return GenVarAcc(0, at, &at, &placeList, place) && value() && PutBy(OpSwap, at, &at) &&
            releaseOld() &&
-           (Is(target, Bt) ? PutBytes({OpPushSmall, OpBound}, at, &at) : PutBy(OpStore, at, &at));
+           (Is(target, kBt) ? PutBytes({OpPushSmall, OpBound}, at, &at) : PutBy(OpStore, at, &at));
   };
   return (held != nullptr && codegen::MakesCall(Part(held, 1)) ? placeFirst() : valueFirst()) &&
          releaseHeld() && Do([&] { *newLoc = at; }) && ListMerge(valueList, heldList, &q) &&
@@ -215,17 +191,17 @@ bool Assignment(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node*
                         });
                },
                [&] {
-                 return target == nullptr && Is(mode, Pt) && Count(v, newLoc) &&
+                 return target == nullptr && Is(mode, kPt) && Count(v, newLoc) &&
                         Do([&] { p = valueList; });
                },
                [&] {
-                 return Is(mode, Mt) && GenVarAcc(0, v, &at, &addressList, target) &&
+                 return Is(mode, kMt) && GenVarAcc(0, v, &at, &addressList, target) &&
                         PutBytes({OpMapped, OpStore}, at, newLoc) &&
                         ListMerge(addressList, valueList, &p);
                },
                [&] { return Store(r, v, newLoc, &p, target, mode, valueList); });
   };
-  return Is(stmt, As) && CodeGen(loc, &a, &codeList, Part(stmt, 1)) &&
+  return Is(stmt, kAs) && CodeGen(loc, &a, &codeList, Part(stmt, 1)) &&
          (CallInPlace(target, mode) ? StoreOnce(r, a, newLoc, &p, stmt) : plain()) &&
          ListMerge(codeList, p, pending);
 }
@@ -237,7 +213,7 @@ bool Call(RuleBase& r, int32_t& name, int32_t loc, int32_t* newLoc, Node** pendi
   int32_t a = 0, at = 0, number = 0, size = 0;
   Node* codeList = nullptr;
   Node* argumentList = nullptr;
-  return Is(stmt, Fc) && CodeGen(loc, &a, &codeList, Part(stmt, 1)) && Do([&] {
+  return Is(stmt, kFc) && CodeGen(loc, &a, &codeList, Part(stmt, 1)) && Do([&] {
            number = Value(stmt);
            name = Value(Part(stmt, 3));
            size = Value(Part(stmt, 4));
@@ -254,7 +230,7 @@ bool Call(RuleBase& r, int32_t& name, int32_t loc, int32_t* newLoc, Node** pendi
 // jump to the loop's start.
 Node* ContinuesToCondition(Node* bodyList, Node* loop, int32_t condition) {
   return pending::Without(bodyList, [&](Node* entry) {
-    if (!Is(entry, pending::Nx) || Part(entry, 0) != loop) return false;
+    if (!Is(entry, kNx) || Part(entry, 0) != loop) return false;
     JumpTo(1, Value(Part(entry, 2)), condition);
     return true;
   });
@@ -270,7 +246,7 @@ bool IfStatement(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node
   Node* elseList = nullptr;
   Node* first = nullptr;
   Node* second = nullptr;
-  return Is(stmt, If) && ZerOptimiz(stmt) && CodeGen(loc, &a, &codeList, Part(stmt, 1)) &&
+  return Is(stmt, kIf) && ZerOptimiz(stmt) && CodeGen(loc, &a, &codeList, Part(stmt, 1)) &&
          CodeGen(a, &b, &condList, Part(stmt, 2)) && TraceOption(r, stmt) &&
          CodeGen(b + 2, &c, &thenList, Part(stmt, 3)) &&
          r.MarkedChoice(
@@ -291,7 +267,7 @@ bool IfStatement(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node
          JumpTo(0, b, c + skip) && Do([&] {
            // The lowered test of a do loop: lp(code, if(body, cond, nx{lp}(), ex{lp}())).
            Node* loop = Part(Part(stmt, 3), 0);
-           if (Is(Part(stmt, 3), pending::Nx) && Is(loop, Lp) && Part(loop, 2) == stmt) {
+           if (Is(Part(stmt, 3), kNx) && Is(loop, kLp) && Part(loop, 2) == stmt) {
              codeList = ContinuesToCondition(codeList, loop, a);
            }
          }) &&
@@ -305,7 +281,7 @@ bool WhileLoop(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node* 
   int32_t s = 0, e = 0;
   Node* codeList = nullptr;
   Node* testList = nullptr;
-  return Is(stmt, Wh) && CodeGen(loc, &s, &codeList, Part(stmt, 1)) &&
+  return Is(stmt, kWh) && CodeGen(loc, &s, &codeList, Part(stmt, 1)) &&
          CodeGen(s, &e, &testList, Part(stmt, 2)) && TraceOption(r, stmt) && JumpTo(1, e, s) &&
          Do([&] { *newLoc = e + 2; }) && ListMerge(codeList, testList, pending) &&
          Decorate(LoopMark(s, e + 2), stmt) && r.Arm(3) && e - s <= WhileLimit;
@@ -328,7 +304,7 @@ bool DoLoop(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node* stm
   int32_t s = 0, e = 0;
   Node* codeList = nullptr;
   Node* testList = nullptr;
-  return Is(stmt, Lp) && CodeGen(loc, &s, &codeList, Part(stmt, 1)) && Landing(s) &&
+  return Is(stmt, kLp) && CodeGen(loc, &s, &codeList, Part(stmt, 1)) && Landing(s) &&
          CodeGen(s, &e, &testList, Part(stmt, 2)) && TraceOption(r, stmt) &&
          Do([&] { *newLoc = e; }) && ListMerge(codeList, testList, pending) &&
          Decorate(LoopMark(s, e), stmt) && r.Arm(4) && e - s < BodyLimit;
@@ -371,7 +347,7 @@ bool Switch(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node* stm
   Node* dflt = nullptr;
   Node* labels = nullptr;
   Node* outer = nullptr;
-  return Is(stmt, Sw) && CodeGen(loc, &a, &codeList, Part(stmt, 1)) &&
+  return Is(stmt, kSw) && CodeGen(loc, &a, &codeList, Part(stmt, 1)) &&
          CodeGen(a + 2, &b, &groupList, Part(stmt, 3)) && TraceOption(r, stmt) &&
          JumpTo(1, a, b) && CodeGen(b, &c, &selectorList, Part(stmt, 2)) &&
          CaseRange(&dflt, &count, &min, &max, &labels, groupList) &&
@@ -394,7 +370,7 @@ bool Switch(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node* stm
            }
          }) &&
          Gaps(table, min, max, labels, target) && CaseJumps(table, min, groupList) &&
-         ListMerge(codeList, pending::Without(groupList, [](Node* e) { return Is(e, pending::Cs); }),
+         ListMerge(codeList, pending::Without(groupList, [](Node* e) { return Is(e, kCs); }),
                    &outer) &&
          ListMerge(outer, selectorList, pending);
 }
@@ -406,10 +382,10 @@ bool CaseGroup(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node* 
   Node* earlierList = nullptr;
   Node* statementList = nullptr;
   Node* rest = nullptr;
-  return Is(stmt, pending::Cs) && CodeGen(loc, &a, &earlierList, Part(stmt, 1)) && Landing(a) &&
+  return Is(stmt, kCs) && CodeGen(loc, &a, &earlierList, Part(stmt, 1)) && Landing(a) &&
          CodeGen(a, newLoc, &statementList, Part(stmt, 3)) && TraceOption(r, stmt) &&
          ListMerge(earlierList, statementList, &rest) &&
-         Do([&] { *pending = pending::Entry(pending::Cs, stmt, rest, Part(stmt, 2)); }) &&
+         Do([&] { *pending = pending::Entry(kCs, stmt, rest, Part(stmt, 2)); }) &&
          Decorate(a, stmt);
 }
 
@@ -422,12 +398,12 @@ bool Return(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node* stm
   Node* storeList = nullptr;
   Node* q = nullptr;
   Node* rest = nullptr;
-  return Is(stmt, pending::Rt) && CodeGen(loc, &a, &codeList, Part(stmt, 1)) &&
+  return Is(stmt, kRt) && CodeGen(loc, &a, &codeList, Part(stmt, 1)) &&
          TraceOption(r, stmt) &&
          r.MarkedChoice(
              [&] {
                return Part(stmt, 2) != nullptr && CodeGen(a, &v, &valueList, Part(stmt, 2)) &&
-                      (!Is(Part(stmt, 4), Pt) || Count(v, &v)) &&
+                      (!Is(Part(stmt, 4), kPt) || Count(v, &v)) &&
                       GenVarAcc(-1, v, &end, &storeList, Part(stmt, 3)) &&
                       ListMerge(storeList, valueList, &q);
              },
@@ -439,7 +415,7 @@ bool Return(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node* stm
              }) &&
          ListMerge(codeList, q, &rest) && Do([&] {
            *newLoc = end + 2;
-           *pending = pending::Hole(pending::Rt, Part(stmt, 0), rest, end);
+           *pending = pending::Hole(kRt, Part(stmt, 0), rest, end);
          });
 }
 
@@ -457,10 +433,10 @@ bool TaskStart(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node* 
   Node* codeList = nullptr;
   Node* taskList = nullptr;
   Node* kind = Part(stmt, 3);
-  return Is(stmt, Ac) && CodeGen(loc, &a, &codeList, Part(stmt, 1)) &&
+  return Is(stmt, kAc) && CodeGen(loc, &a, &codeList, Part(stmt, 1)) &&
          CodeGen(a, &b, &taskList, Part(stmt, 2)) && TraceOption(r, stmt) &&
          r.MarkedChoice([&] { return kind == nullptr && PutBy(OpTransfer, b, newLoc); },
-                        [&] { return Is(kind, pending::No) && ForkSetup(b, newLoc); }) &&
+                        [&] { return Is(kind, kNo) && ForkSetup(b, newLoc); }) &&
          ListMerge(codeList, taskList, pending);
 }
 
@@ -478,20 +454,20 @@ bool ZeroWords(int32_t n, int32_t at, int32_t* next) {
 // zz{n}(code): the code, then n zero words.
 bool ZeroBlock(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node* stmt) {
   int32_t a = 0;
-  return Is(stmt, Zz) && CodeGen(loc, &a, pending, Part(stmt, 1)) && TraceOption(r, stmt) &&
+  return Is(stmt, kZz) && CodeGen(loc, &a, pending, Part(stmt, 1)) && TraceOption(r, stmt) &&
          ZeroWords(Value(stmt), a, newLoc);
 }
 
 // A constant that reads 0: cn{0}() (cn{}() included), or a named constant of that value,
 // as the null constant df{null}(..., cn{}()).
 bool IsZero(Node* t) {
-  if (Is(t, Df)) t = Part(t, 3);
-  return Is(t, pending::Cn) && Value(t) == 0;
+  if (Is(t, kDf)) t = Part(t, 3);
+  return Is(t, kCn) && Value(t) == 0;
 }
 
 // if(c1, x, c3, c4) in place of the if node t.
 bool TestOnly(Node* t, Node* x) {
-  ReplaceTree(t, Build(If, nullptr, Part(t, 1), x, Part(t, 3), Part(t, 4), nullptr, nullptr,
+  ReplaceTree(t, Build(kIf, nullptr, Part(t, 1), x, Part(t, 3), Part(t, 4), nullptr, nullptr,
                        nullptr, nullptr, 4));
   return true;
 }
@@ -521,8 +497,8 @@ int CoStmGen(int32_t loc, int32_t* newLoc, Node** pending, Node* stmt) {
       [&] { return Call(r, name, loc, newLoc, pending, stmt); },
       [&] { return IfStatement(r, loc, newLoc, pending, stmt); },
       [&] { return WhileLoop(r, loc, newLoc, pending, stmt); },
-      [&] { return BreakOrContinue(r, pending::Ex, loc, newLoc, pending, stmt); },
-      [&] { return BreakOrContinue(r, pending::Nx, loc, newLoc, pending, stmt); },
+      [&] { return BreakOrContinue(r, kEx, loc, newLoc, pending, stmt); },
+      [&] { return BreakOrContinue(r, kNx, loc, newLoc, pending, stmt); },
       [&] { return DoLoop(r, loc, newLoc, pending, stmt); },
       [&] { return Switch(r, loc, newLoc, pending, stmt); },
       [&] { return CaseGroup(r, loc, newLoc, pending, stmt); },
@@ -541,8 +517,8 @@ int ZerOptimiz(Node* t) {
   Rule r("ZerOptimiz", TreeArg(t));
   Node* cond = Part(t, 2);
   const bool ok = r.Choice(
-      [&] { return Is(t, If) && Is(cond, Ne) && IsZero(Part(cond, 2)) && TestOnly(t, Part(cond, 1)); },
-      [&] { return Is(t, If) && Is(cond, Ne) && IsZero(Part(cond, 1)) && TestOnly(t, Part(cond, 2)); },
-      [&] { return Is(t, If); });
+      [&] { return Is(t, kIf) && Is(cond, kNe) && IsZero(Part(cond, 2)) && TestOnly(t, Part(cond, 1)); },
+      [&] { return Is(t, kIf) && Is(cond, kNe) && IsZero(Part(cond, 1)) && TestOnly(t, Part(cond, 2)); },
+      [&] { return Is(t, kIf); });
   return r.Exit(ok);
 }

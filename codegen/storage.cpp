@@ -13,18 +13,7 @@
 #include "runtime/wrapint.h"
 #include "semantics/semantics.h"
 
-using codegen::Child;
-using pending::Is;
-using pending::Value;
-
 namespace {
-
-constexpr int32_t Ki = FunctorCode("ki");
-constexpr int32_t Of = FunctorCode("of");
-constexpr int32_t Gl = FunctorCode("gl");
-constexpr int32_t Bt = FunctorCode("bt");
-constexpr int32_t Cn = FunctorCode("cn");
-constexpr int32_t Ad = FunctorCode("ad");
 
 // The access after the place's address: mode below -1 a byte store (20 07), -1 a word store
 // (0D), 0 nothing, 1 a word fetch (0C), 2 a byte fetch (21 1D 0C 01 00 FF 19, or without the
@@ -99,40 +88,40 @@ int GenVarAcc(int32_t mode, int32_t loc, int32_t* newLoc, Node** pending, Node* 
   // An of place over another of or over gl, left as it was: the inner place's address plus
   // the offset.
   auto direct = [&] {
-    return Is(where, Of) && OffsetPlace(mode, loc, newLoc, pending, Value(where), Child(where, 1));
+    return Is(where, kOf) && OffsetPlace(mode, loc, newLoc, pending, Value(where), Child(where, 1));
   };
   const bool ok = r.Choice(
       [&] {
-        return Is(where, Ki) && MultiOpt(where) &&
+        return Is(where, kKi) && MultiOpt(where) &&
                r.MarkedChoice(
-                   [&] { return Is(where, Ki) && GenVarAcc(mode, loc, newLoc, pending, Child(where, 1)); },
+                   [&] { return Is(where, kKi) && GenVarAcc(mode, loc, newLoc, pending, Child(where, 1)); },
                    again);
       },
       [&] {
-        return Is(where, Of) && Is(Child(where, 1), Of) && MultiOpt(where) &&
-               r.MarkedChoice([&] { return Is(Child(where, 1), Of) && direct(); }, again);
+        return Is(where, kOf) && Is(Child(where, 1), kOf) && MultiOpt(where) &&
+               r.MarkedChoice([&] { return Is(Child(where, 1), kOf) && direct(); }, again);
       },
       [&] {
-        return Is(where, Of) && Is(Child(where, 1), Gl) && MultiOpt(where) &&
-               r.MarkedChoice([&] { return Is(Child(where, 1), Gl) && direct(); }, again);
+        return Is(where, kOf) && Is(Child(where, 1), kGl) && MultiOpt(where) &&
+               r.MarkedChoice([&] { return Is(Child(where, 1), kGl) && direct(); }, again);
       },
-      [&] { return Is(where, Bt) && mode < 0 && GenVarAcc(mode - 1, loc, newLoc, pending, Child(where, 1)); },
+      [&] { return Is(where, kBt) && mode < 0 && GenVarAcc(mode - 1, loc, newLoc, pending, Child(where, 1)); },
       [&] {
-        return Is(where, Cn) && mode >= -1 && mode <= 2 && Do([&] { *pending = nullptr; }) &&
+        return Is(where, kCn) && mode >= -1 && mode <= 2 && Do([&] { *pending = nullptr; }) &&
                PutConstant(mode == 2 ? WrapSub(off, 1) : off, loc, &a) &&
                Suffix(mode, true, a, newLoc);
       },
       [&] {
-        return Is(where, Of) && Child(where, 1) == nullptr && InFrameForm(off) && mode >= -1 &&
+        return Is(where, kOf) && Child(where, 1) == nullptr && InFrameForm(off) && mode >= -1 &&
                mode <= 1 && Do([&] { *pending = nullptr; }) &&
                r.MarkedChoice(
                    [&] { return mode == -1 && PutIntger(0x5000 + (off & 0x1FFF) / 2, loc, newLoc); },
                    [&] { return mode == 1 && PutIntger(0x4000 + (off & 0x1FFF) / 2, loc, newLoc); },
                    [&] { return FrameBase(loc, &a) && AddOffset(off, a, newLoc); });
       },
-      [&] { return Is(where, Of) && OffsetPlace(mode, loc, newLoc, pending, off, Child(where, 1)); },
+      [&] { return Is(where, kOf) && OffsetPlace(mode, loc, newLoc, pending, off, Child(where, 1)); },
       [&] {
-        return Is(where, Ad) && GenVarAcc(0, loc, &a, &baseList, Child(where, 1)) &&
+        return Is(where, kAd) && GenVarAcc(0, loc, &a, &baseList, Child(where, 1)) &&
                CodeGen(a, &b, &indexList, Child(where, 2)) && PutBy(OpAdd, b, &b) &&
                ListMerge(indexList, baseList, pending) && Suffix(mode, false, b, newLoc);
       },

@@ -21,7 +21,7 @@ constexpr int32_t NoHighest = -65536;
 
 // A hole entry ex, nx or rt: only its rest is read here.
 bool IsHole(Node* entry) {
-  return Is(entry, pending::Ex) || Is(entry, pending::Nx) || Is(entry, pending::Rt);
+  return Is(entry, kEx) || Is(entry, kNx) || Is(entry, kRt);
 }
 
 }  // namespace
@@ -47,7 +47,7 @@ int CaseRange(Node** dflt, int32_t* count, int32_t* min, int32_t* max, Node** la
         Node* la = nullptr;
         Node* lb = nullptr;
         int32_t ca = 0, cb = 0, mina = 0, minb = 0, maxa = 0, maxb = 0;
-        return Is(list, pending::No) &&
+        return Is(list, kNo) &&
                CaseRange(&da, &ca, &mina, &maxa, &la, Part(list, 1)) &&
                CaseRange(&db, &cb, &minb, &maxb, &lb, Part(list, 2)) && Do([&] {
                  *dflt = da != nullptr ? da : db;
@@ -57,18 +57,18 @@ int CaseRange(Node** dflt, int32_t* count, int32_t* min, int32_t* max, Node** la
                }) &&
                SetUnion(la, lb, labels);
       },
-      [&] { return Is(list, pending::Ex) && summary(Part(list, 1)); },
-      [&] { return Is(list, pending::Nx) && summary(Part(list, 1)); },
-      [&] { return Is(list, pending::Rt) && summary(Part(list, 1)); },
+      [&] { return Is(list, kEx) && summary(Part(list, 1)); },
+      [&] { return Is(list, kNx) && summary(Part(list, 1)); },
+      [&] { return Is(list, kRt) && summary(Part(list, 1)); },
       [&] {
         Node* group = Part(list, 0);
         Node* label = Part(group, 2);
-        return Is(list, pending::Cs) && Is(group, pending::Cs) && summary(Part(list, 1)) &&
+        return Is(list, kCs) && Is(group, kCs) && summary(Part(list, 1)) &&
                r.MarkedChoice(
                    [&] { return label == nullptr && Do([&] { *dflt = group; }); },
                    [&] {
                      const int32_t v = Value(label);
-                     return Is(label, pending::Cn) && addset(v, *labels, labels) && Do([&] {
+                     return Is(label, kCn) && addset(v, *labels, labels) && Do([&] {
                               if (v < *min) *min = v;
                               if (v > *max) *max = v;
                               *count = static_cast<int32_t>(static_cast<uint32_t>(*count) + 1u);
@@ -97,21 +97,21 @@ int CaseJumps(int32_t table, int32_t min, Node* list) {
   Rule r("CaseJumps", TreeArg(list), IntArg(table), IntArg(min));
   const bool ok = r.Choice(
       [&] {
-        return Is(list, pending::No) && CaseJumps(table, min, Part(list, 1)) &&
+        return Is(list, kNo) && CaseJumps(table, min, Part(list, 1)) &&
                CaseJumps(table, min, Part(list, 2));
       },
       [&] { return IsHole(list) && CaseJumps(table, min, Part(list, 1)); },
       [&] {
         Node* group = Part(list, 0);
         Node* label = Part(group, 2);
-        return Is(list, pending::Cs) && Is(group, pending::Cs) &&
+        return Is(list, kCs) && Is(group, kCs) &&
                CaseJumps(table, min, Part(list, 1)) &&
                r.MarkedChoice([&] { return label == nullptr; },
                               [&] {
                                 const uint32_t at = static_cast<uint32_t>(table) +
                                                     2u * (static_cast<uint32_t>(Value(label)) -
                                                           static_cast<uint32_t>(min));
-                                return Is(label, pending::Cn) &&
+                                return Is(label, kCn) &&
                                        JumpTo(1, static_cast<int32_t>(at), Value(group));
                               });
       },

@@ -131,7 +131,7 @@ int ListMerge(Node* a, Node* b, Node** joined) {
       [&] { return b == nullptr && Do([&] { *joined = a; }); },
       [&] {
         return Do([&] {
-          *joined = Build(FunctorCode("no"), nullptr, a, b, nullptr, nullptr, nullptr, nullptr,
+          *joined = Build(kNo, nullptr, a, b, nullptr, nullptr, nullptr, nullptr,
                           nullptr, nullptr, 2);
         });
       });

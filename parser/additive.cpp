@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr int32_t kAd = FunctorCode("ad");
-constexpr int32_t kSu = FunctorCode("su");
-
 constexpr Message kMathExpnMessages[] = {
     {1, "Add/subtract operator requires numeric operands"},
     {2, "Numeric expression expected after add/subtract operator"},

@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr int32_t kAt = FunctorCode("at");
-constexpr int32_t kVr = FunctorCode("vr");
-
 constexpr Message kArgmentsMessages[] = {
     {1, "Argument expression expected here"},
     {2, "Argument type must be compatible with formal parameter"},

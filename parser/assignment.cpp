@@ -9,13 +9,6 @@
 
 namespace {
 
-constexpr int32_t kVr = FunctorCode("vr");
-constexpr int32_t kAx = FunctorCode("ax");
-constexpr int32_t kAs = FunctorCode("as");
-constexpr int32_t kBt = FunctorCode("bt");
-constexpr int32_t kPt = FunctorCode("pt");
-constexpr int32_t kPm = FunctorCode("pm");
-
 constexpr Message kAssignStmtMessages[] = {
     {1, "Variable name expected here"},
     {2, "Assignment operator '=' expected here"},

@@ -11,10 +11,6 @@
 
 namespace {
 
-constexpr int32_t kAn = FunctorCode("an");
-constexpr int32_t kOr = FunctorCode("or");
-constexpr int32_t kXo = FunctorCode("xo");
-
 // A range of values that share their high bits: b has every free low bit cleared, B has
 // them set (RangeBits of a range whose bounds have one sign).
 struct Block {

@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr int32_t kNn = FunctorCode("nn");
-constexpr int32_t kNo = FunctorCode("no");
-
 // The watch slot of the tree printer that holds a block's symbol list.
 constexpr int32_t kBlockWatchSlot = 8;
 // The byte that marks the dump of a "?" directive in the trace.

@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr int32_t kAn = FunctorCode("an");
-constexpr int32_t kOr = FunctorCode("or");
-
 constexpr Message kBoolExpnMessages[] = {
     {1, "OR operator requires boolean type"},
     {2, "Boolean expression expected after ||"},

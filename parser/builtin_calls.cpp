@@ -11,23 +11,6 @@
 
 namespace {
 
-constexpr int32_t kAc = FunctorCode("ac");
-constexpr int32_t kAn = FunctorCode("an");
-constexpr int32_t kAr = FunctorCode("ar");
-constexpr int32_t kAs = FunctorCode("as");
-constexpr int32_t kAx = FunctorCode("ax");
-constexpr int32_t kCn = FunctorCode("cn");
-constexpr int32_t kDf = FunctorCode("df");
-constexpr int32_t kDr = FunctorCode("dr");
-constexpr int32_t kDv = FunctorCode("dv");
-constexpr int32_t kFn = FunctorCode("fn");
-constexpr int32_t kIo = FunctorCode("io");
-constexpr int32_t kMt = FunctorCode("mt");
-constexpr int32_t kNo = FunctorCode("no");
-constexpr int32_t kOf = FunctorCode("of");
-constexpr int32_t kTy = FunctorCode("ty");
-constexpr int32_t kUn = FunctorCode("un");
-
 constexpr Message kMagiCallMessages[] = {
     {1, "Function param(s) expected"},
     {2, "Scalar value expected for ORD"},

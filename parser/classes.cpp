@@ -81,22 +81,22 @@ int ClassOrTypeDecln(Node* owner, int32_t modifiers, int32_t name, Node* env, No
         Node* lineNode = nullptr;
         int32_t level = 0;
         int32_t size = 0;
-        return From(KeyObject, env, &object, &level) && IsNode(object, FunctorCode("ty")) &&
-               treepart(object, 93, FunctorCode("cl"), &objectClass) &&
+        return From(KeyObject, env, &object, &level) && IsNode(object, kTy) &&
+               treepart(object, 93, kCl, &objectClass) &&
                Do([&] {
                  base = Slot(objectClass, 5);
-                 classNode = MakeNode(FunctorCode("cl"), MakeIntLeaf(name), code, nullptr, nullptr);
-                 Node* refSize = MakeNode(FunctorCode("sz"), MakeIntLeaf(2));
-                 Node* shape = MakeNode(FunctorCode("pt"), nullptr, classNode);
-                 type = MakeNode(FunctorCode("ty"), MakeIntLeaf(name), nullptr, refSize, shape);
+                 classNode = MakeNode(kCl, MakeIntLeaf(name), code, nullptr, nullptr);
+                 Node* refSize = MakeNode(kSz, MakeIntLeaf(2));
+                 Node* shape = MakeNode(kPt, nullptr, classNode);
+                 type = MakeNode(kTy, MakeIntLeaf(name), nullptr, refSize, shape);
                }) &&
                InsertStuff(type, classNode) &&
                into(name, env, type, envOut) &&
                Do([&] { *codeOut = classNode; }) &&
                (base == nullptr || AsEnv(base) != nullptr) && open(base, &memberEnv) &&
                into(KeyOwner, memberEnv, classNode, &memberEnv) && Do([&] {
-                 Node* levelNode = MakeNode(FunctorCode("dl"), MakeIntLeaf(1));
-                 counter = MakeNode(FunctorCode("lc"), MakeIntLeaf(0), levelNode, nullptr);
+                 Node* levelNode = MakeNode(kDl, MakeIntLeaf(1));
+                 counter = MakeNode(kLc, MakeIntLeaf(0), levelNode, nullptr);
                }) &&
                into(KeyLocationCounter, memberEnv, counter, &memberEnv) && Tok("{") &&
                r.Repeat([&] {

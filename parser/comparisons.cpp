@@ -9,13 +9,6 @@
 
 namespace {
 
-constexpr int32_t kEq = FunctorCode("eq");
-constexpr int32_t kGe = FunctorCode("ge");
-constexpr int32_t kGr = FunctorCode("gr");
-constexpr int32_t kLe = FunctorCode("le");
-constexpr int32_t kLs = FunctorCode("ls");
-constexpr int32_t kNe = FunctorCode("ne");
-
 constexpr Message kBoolPrimMessages[] = {
     {1, "Left operand of order compare must not be an object"},
     {2, "Expression expected after compare operator"},

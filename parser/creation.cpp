@@ -9,14 +9,6 @@
 
 namespace {
 
-constexpr int32_t kAl = FunctorCode("al");
-constexpr int32_t kAr = FunctorCode("ar");
-constexpr int32_t kCn = FunctorCode("cn");
-constexpr int32_t kNo = FunctorCode("no");
-constexpr int32_t kRn = FunctorCode("rn");
-constexpr int32_t kSz = FunctorCode("sz");
-constexpr int32_t kTy = FunctorCode("ty");
-
 constexpr Message kCreatorMessages[] = {
     {1, "Class name (constructor) or array expected here"},
     {2, "Integer array size >0 expected here"},

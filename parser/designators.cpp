@@ -8,14 +8,6 @@
 
 namespace {
 
-constexpr int32_t kCn = FunctorCode("cn");
-constexpr int32_t kDf = FunctorCode("df");
-constexpr int32_t kFc = FunctorCode("fc");
-constexpr int32_t kFn = FunctorCode("fn");
-constexpr int32_t kNn = FunctorCode("nn");
-constexpr int32_t kNt = FunctorCode("nt");
-constexpr int32_t kXf = FunctorCode("xf");
-
 constexpr Message kLeftOrCallMessages[] = {
     {1, "Argument list expected"},
     {2, "Badly formed argument or missing ')'"},

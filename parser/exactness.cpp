@@ -7,27 +7,6 @@
 
 namespace {
 
-constexpr int32_t kAd = FunctorCode("ad");
-constexpr int32_t kAn = FunctorCode("an");
-constexpr int32_t kCn = FunctorCode("cn");
-constexpr int32_t kDf = FunctorCode("df");
-constexpr int32_t kDv = FunctorCode("dv");
-constexpr int32_t kEq = FunctorCode("eq");
-constexpr int32_t kGe = FunctorCode("ge");
-constexpr int32_t kGr = FunctorCode("gr");
-constexpr int32_t kLe = FunctorCode("le");
-constexpr int32_t kLs = FunctorCode("ls");
-constexpr int32_t kMd = FunctorCode("md");
-constexpr int32_t kMp = FunctorCode("mp");
-constexpr int32_t kMt = FunctorCode("mt");
-constexpr int32_t kNe = FunctorCode("ne");
-constexpr int32_t kNg = FunctorCode("ng");
-constexpr int32_t kNt = FunctorCode("nt");
-constexpr int32_t kOr = FunctorCode("or");
-constexpr int32_t kSh = FunctorCode("sh");
-constexpr int32_t kSu = FunctorCode("su");
-constexpr int32_t kXo = FunctorCode("xo");
-
 // Operator nodes built by the expression rules, with their facts. Within a run nodes are never
 // freed, so an entry never goes stale; ForgetNotedFacts empties the table between runs.
 std::unordered_map<const Node*, uint32_t>& NotedFacts() {

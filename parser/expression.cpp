@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int32_t kCn = FunctorCode("cn");
-
 constexpr Message kParExpnMessages[] = {
     {1, "Unmatched left parenthesis, or bad expression"},
 };

@@ -11,18 +11,6 @@
 
 namespace {
 
-constexpr int32_t kIf = FunctorCode("if");
-constexpr int32_t kWh = FunctorCode("wh");
-constexpr int32_t kLp = FunctorCode("lp");
-constexpr int32_t kSw = FunctorCode("sw");
-constexpr int32_t kEx = FunctorCode("ex");
-constexpr int32_t kNx = FunctorCode("nx");
-constexpr int32_t kRt = FunctorCode("rt");
-constexpr int32_t kOf = FunctorCode("of");
-constexpr int32_t kYk = FunctorCode("yk");
-constexpr int32_t kFn = FunctorCode("fn");
-constexpr int32_t kXf = FunctorCode("xf");
-
 constexpr Message kKeyWdStmtMessages[] = {
     {1, "Boolean expression expected"},
     {2, "Boolean expression expected"},

@@ -8,13 +8,6 @@
 #include "scanner/scanner.h"
 #include "semantics/semantics.h"
 
-namespace {
-constexpr int32_t kCn = FunctorCode("cn");
-constexpr int32_t kDf = FunctorCode("df");
-constexpr int32_t kEn = FunctorCode("en");
-constexpr int32_t kTy = FunctorCode("ty");
-}  // namespace
-
 // Identifier(out id) = ID(id)
 int Identifier(int32_t* id) {
   Rule r("Identifier");

@@ -45,7 +45,7 @@ bool FirstDeclaration(Node* env) {
   int32_t level = 0;
   if (From(KeyOwner, env, &method, &level) == 0) return false;
   Node* signature = Slot(method, 2);
-  return IsNode(signature, FunctorCode("xf")) && Slot(signature, 0) == nullptr;
+  return IsNode(signature, kXf) && Slot(signature, 0) == nullptr;
 }
 
 // The parameter list read by the declaration whose parameter scope is paramEnv: the first
@@ -55,7 +55,7 @@ Node* ParametersOf(Node* paramEnv) {
   int32_t level = 0;
   int32_t key = 0;
   if (ixFrom(0, paramEnv, &value, &level, &key) == 0 || key <= 0) return nullptr;
-  return IsNode(value, FunctorCode("vr")) ? value : nullptr;
+  return IsNode(value, kVr) ? value : nullptr;
 }
 
 // Two parameter lists of the same length with structurally equal types, in order.
@@ -121,8 +121,8 @@ int FormParam(int32_t afterComma, Node* env, Node* tail, int32_t sig, int32_t* s
                    }) &&
                Do([&] {
                  *count = (size + 1) / 2 + restCount;
-                 Node* place = MakeNode(FunctorCode("of"), MakeIntLeaf(2 - 2 * *count), nullptr);
-                 *params = MakeNode(FunctorCode("vr"), MakeIntLeaf(pname), rest, ptype, nullptr,
+                 Node* place = MakeNode(kOf, MakeIntLeaf(2 - 2 * *count), nullptr);
+                 *params = MakeNode(kVr, MakeIntLeaf(pname), rest, ptype, nullptr,
                                     place);
                }) &&
                (!FirstDeclaration(env) || PointList(isRef, env, *params)) &&
@@ -162,24 +162,24 @@ int MethodHeader(Node* owner, Node* prev, int32_t ownerName, int32_t modifiers, 
             int32_t level = 0;
             int32_t p = 0;
             return prev == nullptr && Do([&] {
-                     Node* localWords = MakeNode(FunctorCode("nn"), nullptr);
-                     Node* pointers = MakeNode(FunctorCode("no"), nullptr, nullptr);
-                     signature = MakeNode(FunctorCode("xf"), nullptr, type, nullptr, localWords,
+                     Node* localWords = MakeNode(kNn, nullptr);
+                     Node* pointers = MakeNode(kNo, nullptr, nullptr);
+                     signature = MakeNode(kXf, nullptr, type, nullptr, localWords,
                                           pointers);
                    }) &&
                    From(KeyOwner, env, &ownerValue, ownerLevel) &&
                    From(KeyProcCounter, env, &counter, &level) && NewProcNo(&p, counter) &&
                    Do([&] {
-                     Node* up = MakeNode(FunctorCode("up"), ownerValue);
-                     Node* number = MakeNode(FunctorCode("fn"), MakeIntLeaf(p));
-                     *method = MakeNode(FunctorCode("fn"), MakeIntLeaf(name), code, signature, up,
+                     Node* up = MakeNode(kUp, ownerValue);
+                     Node* number = MakeNode(kFn, MakeIntLeaf(p));
+                     *method = MakeNode(kFn, MakeIntLeaf(name), code, signature, up,
                                         number, nullptr);
                    }) &&
                    r.Arm(1) && into(name, env, *method, envOut);
           },
           [&] {
             return prev != nullptr && Do([&] { *envOut = env; }) &&
-                   IsNode(prev, FunctorCode("fn")) && Do([&] {
+                   IsNode(prev, kFn) && Do([&] {
                      *method = prev;
                      signature = Slot(prev, 2);
                    }) &&
@@ -187,7 +187,7 @@ int MethodHeader(Node* owner, Node* prev, int32_t ownerName, int32_t modifiers, 
           }) &&
       TypeSize(&size, type) && r.Arm(2) && size < 3 && open(*envOut, &scope) &&
       into(KeyOwner, scope, *method, &scope) &&
-      into(KeyBreakContext, scope, MakeNode(FunctorCode("no"), nullptr), &scope) && r.Arm(3) &&
+      into(KeyBreakContext, scope, MakeNode(kNo, nullptr), &scope) && r.Arm(3) &&
       FormParam(0, scope, nullptr, ownerName, &sig, &params, paramEnv, &count) &&
       r.Option([&] {
         return prev == nullptr && Decorate(count, signature) && InsertStuff(params, signature);
@@ -240,15 +240,15 @@ int MethodRest(Node* owner, int32_t ownerName, int32_t modifiers, int32_t name, 
                        int32_t end = 0;
                        int32_t level = 0;
                        return Do([&] {
-                                Node* levelNode = MakeNode(FunctorCode("dl"), MakeIntLeaf(ownerLevel));
-                                counter = MakeNode(FunctorCode("lc"), MakeIntLeaf(6), levelNode,
+                                Node* levelNode = MakeNode(kDl, MakeIntLeaf(ownerLevel));
+                                counter = MakeNode(kLc, MakeIntLeaf(6), levelNode,
                                                    nullptr);
                               }) &&
                               into(KeyLocationCounter, paramEnv, counter, &bodyEnv) &&
                               into(KeyFunction, bodyEnv, method, &bodyEnv) && r.Arm(1) &&
                               Blocks(method, bodyEnv, 1, nullptr, &body, &reach, &bodyEnv) &&
-                              InsertStuff(body, method) && IsNode(method, FunctorCode("fn")) &&
-                              treepart(method, 92, FunctorCode("xf"), &signature) &&
+                              InsertStuff(body, method) && IsNode(method, kFn) &&
+                              treepart(method, 92, kXf, &signature) &&
                               TreeEq(Slot(signature, 1), type) &&
                               SameParameters(Slot(signature, 2), ParametersOf(paramEnv)) &&
                               UpdateLoc(0, &end, counter) &&

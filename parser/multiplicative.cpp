@@ -14,11 +14,6 @@
 
 namespace {
 
-constexpr int32_t kDv = FunctorCode("dv");
-constexpr int32_t kMd = FunctorCode("md");
-constexpr int32_t kMp = FunctorCode("mp");
-constexpr int32_t kNg = FunctorCode("ng");
-
 constexpr Message kMathTermMessages[] = {
     {1, "Add/subtract operator requires numeric operands"},
     {2, "Numeric expression expected after add/subtract operator"},

@@ -8,11 +8,6 @@
 
 namespace {
 
-constexpr int32_t kCl = FunctorCode("cl");
-constexpr int32_t kDf = FunctorCode("df");
-constexpr int32_t kTy = FunctorCode("ty");
-constexpr int32_t kVr = FunctorCode("vr");
-
 constexpr Message kQualIdentMessages[] = {
     {1, "'void' is not a class member"},
     {2, "Undefined name %1"},

@@ -36,7 +36,7 @@ inline bool IsNode(Node* t, int32_t functor) {
 inline bool IsFixedArray(Node* type) {
   int32_t upper = 0;
   int32_t elemSize = 0;
-  return IsNode(Slot(type, 3), FunctorCode("ar")) && ArrayBounds(&upper, &elemSize, type) != 0 &&
+  return IsNode(Slot(type, 3), kAr) && ArrayBounds(&upper, &elemSize, type) != 0 &&
          upper >= 0;
 }
 
@@ -49,13 +49,13 @@ inline bool IsFixedArray(Node* type) {
 // its fetch is the object's own address.
 inline bool StaticStorage(Node* place) {
   const auto skipOffsets = [](Node* t) {
-    while (IsNode(t, FunctorCode("of")) || IsNode(t, FunctorCode("ki"))) t = Slot(t, 1);
+    while (IsNode(t, kOf) || IsNode(t, kKi)) t = Slot(t, 1);
     return t;
   };
   place = skipOffsets(place);
-  if (IsNode(place, FunctorCode("dr"))) return IsNode(skipOffsets(Slot(place, 1)), FunctorCode("bg"));
-  return IsNode(place, FunctorCode("tk")) || IsNode(place, FunctorCode("gl")) ||
-         IsNode(place, FunctorCode("bg"));
+  if (IsNode(place, kDr)) return IsNode(skipOffsets(Slot(place, 1)), kBg);
+  return IsNode(place, kTk) || IsNode(place, kGl) ||
+         IsNode(place, kBg);
 }
 
 // The counting mark of a reference handed over (an argument, a returned value): pt() when
@@ -66,7 +66,7 @@ inline bool CountingMark(RuleBase& r, int32_t isRef, int32_t lo, int32_t hi, Nod
   return r.MarkedChoice(
       [&] {
         return isRef == 1 && WrapAdd(lo, hi) != 0 &&
-               Do([&] { *mark = MakeNode(FunctorCode("pt"), nullptr); });
+               Do([&] { *mark = MakeNode(kPt, nullptr); });
       },
       [&] { return Do([&] { *mark = nullptr; }); });
 }

@@ -10,16 +10,6 @@
 
 namespace {
 
-constexpr int32_t kAx = FunctorCode("ax");
-constexpr int32_t kCn = FunctorCode("cn");
-constexpr int32_t kDf = FunctorCode("df");
-constexpr int32_t kDr = FunctorCode("dr");
-constexpr int32_t kNg = FunctorCode("ng");
-constexpr int32_t kNt = FunctorCode("nt");
-constexpr int32_t kTk = FunctorCode("tk");
-constexpr int32_t kVr = FunctorCode("vr");
-constexpr int32_t kXo = FunctorCode("xo");
-
 constexpr Message kPrimaryMessages[] = {
     {1, "Import 'Dangerous' to use this"},
     {2, "Can't get address of that"},

@@ -10,18 +10,6 @@
 
 namespace {
 
-constexpr int32_t kAd = FunctorCode("ad");
-constexpr int32_t kAr = FunctorCode("ar");
-constexpr int32_t kAx = FunctorCode("ax");
-constexpr int32_t kCn = FunctorCode("cn");
-constexpr int32_t kDf = FunctorCode("df");
-constexpr int32_t kDr = FunctorCode("dr");
-constexpr int32_t kMp = FunctorCode("mp");
-constexpr int32_t kOf = FunctorCode("of");
-constexpr int32_t kRx = FunctorCode("rx");
-constexpr int32_t kTy = FunctorCode("ty");
-constexpr int32_t kUn = FunctorCode("un");
-
 constexpr Message kSelectorMessages[] = {
     {1, "Compatible index expression expected here"},
     {2, "Badly formed index expression (or missing ']')"},

@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr int32_t kNg = FunctorCode("ng");
-constexpr int32_t kSh = FunctorCode("sh");
-
 constexpr Message kBitPrimMessages[] = {
     {1, "Shift operator requires integer operands"},
     {2, "Integer expression expected after shift operator"},

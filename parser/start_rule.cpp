@@ -41,9 +41,9 @@ void OutputLineEnd() {
 bool IsVoidMain(Node* def, Node* voidType, Node** number) {
   Node* signature = nullptr;
   Node* none = nullptr;
-  return IsNode(def, FunctorCode("fn")) && treepart(def, 92, FunctorCode("xf"), &signature) &&
+  return IsNode(def, kFn) && treepart(def, 92, kXf, &signature) &&
          TreeEq(Slot(signature, 1), voidType) && treepart(signature, 92, -1, &none) &&
-         treepart(def, 94, FunctorCode("fn"), number);
+         treepart(def, 94, kFn, number);
 }
 
 }  // namespace
@@ -92,14 +92,14 @@ int YRNang() {
   const bool ok =
       BuiltinTypes(nullptr, &types) && BasicInOutSyms(types, &env, &mainName) &&
       DumpTable(env) && From(KeyVoid, env, &voidType, &level) &&
-      into(KeyProcCounter, env, MakeNode(FunctorCode("fn"), MakeIntLeaf(1)), &env) &&
+      into(KeyProcCounter, env, MakeNode(kFn, MakeIntLeaf(1)), &env) &&
       open(env, &env) && into(KeyOwner, env, nullptr, &env) &&
-      into(KeyBreakContext, env, MakeNode(FunctorCode("no"), nullptr), &env) &&
-      Do([&] { pool = MakeNode(FunctorCode("tk"), nullptr, nullptr, nullptr); }) &&
+      into(KeyBreakContext, env, MakeNode(kNo, nullptr), &env) &&
+      Do([&] { pool = MakeNode(kTk, nullptr, nullptr, nullptr); }) &&
       into(KeyLiteralPool, env, pool, &env) &&
       into(KeyLocationCounter, env,
-           MakeNode(FunctorCode("lc"), MakeIntLeaf(FirstGlobalOffset),
-                    MakeNode(FunctorCode("dl"), MakeIntLeaf(1)), nullptr),
+           MakeNode(kLc, MakeIntLeaf(FirstGlobalOffset),
+                    MakeNode(kDl, MakeIntLeaf(1)), nullptr),
            &env) &&
       Do([] { RestartScanner(); }) &&
       r.Option([&] { return Tok("?") && Do([] { TraceLevel = 2; }); }) && Do([] {

@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr int32_t kCs = FunctorCode("cs");
-constexpr int32_t kCn = FunctorCode("cn");
-
 constexpr Message kSwitchBlockGroupMessages[] = {
     {1, "Missing break at end of case"},
 };

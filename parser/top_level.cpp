@@ -68,7 +68,7 @@ int ImportDeclaration(Node* env, Node* code, Node** codeOut, Node** envOut) {
   const bool ok =
       Tok("import") && Identifier(&package) && r.Arm(1) && From(package, env, &p, &level) &&
       r.Option([&] { return Tok(".") && Tok("*"); }) && r.Arm(2) &&
-      IsNode(p, FunctorCode("pk")) &&
+      IsNode(p, kPk) &&
       (Slot(p, 5) == nullptr || AsEnv(Slot(p, 5)) != nullptr) &&
       Do([&] { members = Slot(p, 5); }) && into(package, env, p, envOut) &&
       Do([&] { i = 0; }) && r.Repeat([&] {

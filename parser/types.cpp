@@ -9,12 +9,6 @@
 
 namespace {
 
-constexpr int32_t kTy = FunctorCode("ty");
-constexpr int32_t kSz = FunctorCode("sz");
-constexpr int32_t kRn = FunctorCode("rn");
-constexpr int32_t kCn = FunctorCode("cn");
-constexpr int32_t kAr = FunctorCode("ar");
-
 constexpr Message kATypeMessages[] = {
     {1, "Type name expected here"},
     {2, "Array size must be >0"},

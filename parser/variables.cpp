@@ -12,27 +12,6 @@
 
 namespace {
 
-constexpr int32_t kTy = FunctorCode("ty");
-constexpr int32_t kSz = FunctorCode("sz");
-constexpr int32_t kRn = FunctorCode("rn");
-constexpr int32_t kCn = FunctorCode("cn");
-constexpr int32_t kAr = FunctorCode("ar");
-constexpr int32_t kPt = FunctorCode("pt");
-constexpr int32_t kVr = FunctorCode("vr");
-constexpr int32_t kOf = FunctorCode("of");
-constexpr int32_t kGl = FunctorCode("gl");
-constexpr int32_t kBg = FunctorCode("bg");
-constexpr int32_t kIn = FunctorCode("in");
-constexpr int32_t kBt = FunctorCode("bt");
-constexpr int32_t kTk = FunctorCode("tk");
-constexpr int32_t kSt = FunctorCode("st");
-constexpr int32_t kDf = FunctorCode("df");
-constexpr int32_t kNo = FunctorCode("no");
-constexpr int32_t kFn = FunctorCode("fn");
-constexpr int32_t kUp = FunctorCode("up");
-constexpr int32_t kAs = FunctorCode("as");
-constexpr int32_t kNn = FunctorCode("nn");
-
 constexpr int32_t kFinal = 64;
 
 constexpr Message kVarDeclnMessages[] = {

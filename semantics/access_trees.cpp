@@ -8,7 +8,6 @@
 #include "semantics/shapes.h"
 
 using sem::At;
-using sem::F;
 using sem::Is;
 using sem::Make;
 
@@ -18,9 +17,9 @@ namespace {
 // a parameter or of the global area: of{k}(-) or of{k}(gl()).
 bool IsWordedByte(Node* var) {
   Node* place = At(var, 4);
-  return Is(place, F("of")) && (At(place, 1) == nullptr || Is(place, 1, F("gl"))) &&
-         Is(var, 2, F("ty")) && Is(var, 22, F("sz")) && sem::Val(At(var, 22)) == 1 &&
-         Is(var, 32, F("rn"));
+  return Is(place, kOf) && (At(place, 1) == nullptr || Is(place, 1, kGl)) &&
+         Is(var, 2, kTy) && Is(var, 22, kSz) && sem::Val(At(var, 22)) == 1 &&
+         Is(var, 32, kRn);
 }
 
 }  // namespace
@@ -45,22 +44,22 @@ int VarAccess(int32_t byRef, int32_t use, int32_t offset, Node** loc, Node* item
   int32_t upper = 0, elemSize = 0;
   Node* place = At(item, 4);
   const bool ok = r.Choice(
-      [&] { return Is(item, F("vr")) && use == 0 && Do([&] { *loc = Make(F("of"), MakeIntLeaf(offset), {nullptr}); }); },
+      [&] { return Is(item, kVr) && use == 0 && Do([&] { *loc = Make(kOf, MakeIntLeaf(offset), {nullptr}); }); },
       [&] {
-        return Is(item, F("vr")) && Is(item, 2, F("ty")) && Is(item, 32, F("pt")) && Is(item, 132, F("cl")) &&
-               use == 1 && byRef == 1 && offset < 0 && Do([&] { *loc = Make(F("dr"), nullptr, {place}); });
+        return Is(item, kVr) && Is(item, 2, kTy) && Is(item, 32, kPt) && Is(item, 132, kCl) &&
+               use == 1 && byRef == 1 && offset < 0 && Do([&] { *loc = Make(kDr, nullptr, {place}); });
       },
       [&] {
-        return Is(item, F("vr")) && Is(item, 2, F("ty")) && Is(item, 32, F("ar")) &&
+        return Is(item, kVr) && Is(item, 2, kTy) && Is(item, 32, kAr) &&
                ArrayBounds(&upper, &elemSize, At(item, 2)) && upper < 0 && use == 1 &&
-               Do([&] { *loc = byRef == 1 ? Make(F("dr"), nullptr, {place}) : place; });
+               Do([&] { *loc = byRef == 1 ? Make(kDr, nullptr, {place}) : place; });
       },
       [&] {
-        return Is(item, F("vr")) && use == 1 && Do([&] {
-                 *loc = IsWordedByte(item) ? Make(F("of"), MakeIntLeaf(1), {place}) : place;
+        return Is(item, kVr) && use == 1 && Do([&] {
+                 *loc = IsWordedByte(item) ? Make(kOf, MakeIntLeaf(1), {place}) : place;
                });
       },
-      [&] { return Is(item, F("df")) && use == 1 && Do([&] { *loc = At(item, 3); }); });
+      [&] { return Is(item, kDf) && use == 1 && Do([&] { *loc = At(item, 3); }); });
   return r.Exit(ok, TreeArg(loc));
 }
 
@@ -74,18 +73,18 @@ int MemberGet(Node* desig, Node* base, Node** loc, Node** memberEnv, Node** type
   Node* place = At(member, 4);
   const bool ok = r.Choice(
       [&] {
-        return Is(member, F("vr")) && GetItsType(memberEnv, type, lo, hi, member) &&
+        return Is(member, kVr) && GetItsType(memberEnv, type, lo, hi, member) &&
                r.Choice(
                    [&] {
-                     return Is(place, F("of")) && At(place, 1) == nullptr && Do([&] {
-                              Node* field = Make(F("of"), At(place, 8), {base});
-                              *loc = Make(F("ki"), nullptr, {field});
+                     return Is(place, kOf) && At(place, 1) == nullptr && Do([&] {
+                              Node* field = Make(kOf, At(place, 8), {base});
+                              *loc = Make(kKi, nullptr, {field});
                             });
                    },
                    [&] { return Do([&] { *loc = place; }); });
       },
       [&] {
-        return Is(member, F("cn")) && Do([&] {
+        return Is(member, kCn) && Do([&] {
                  *memberEnv = nullptr;
                  *type = nullptr;
                  *lo = *hi = sem::Val(member);
@@ -93,7 +92,7 @@ int MemberGet(Node* desig, Node* base, Node** loc, Node** memberEnv, Node** type
                });
       },
       [&] {
-        return Is(member, F("df")) && GetItsType(memberEnv, type, lo, hi, member) &&
+        return Is(member, kDf) && GetItsType(memberEnv, type, lo, hi, member) &&
                Do([&] { *loc = nullptr; });
       });
   return r.Exit(ok, TreeArg(loc), EnvArg(memberEnv), TreeArg(type), IntArg(lo), IntArg(hi));

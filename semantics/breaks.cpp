@@ -18,16 +18,6 @@ using sem::Is;
 using sem::Make;
 using sem::Val;
 
-namespace {
-
-constexpr int32_t kNo = FunctorCode("no");
-constexpr int32_t kYk = FunctorCode("yk");
-constexpr int32_t kCn = FunctorCode("cn");
-constexpr int32_t kWh = FunctorCode("wh");
-constexpr int32_t kLp = FunctorCode("lp");
-
-}  // namespace
-
 // Breakable(in stmt, delta; out flag; in ctx) =
 //   stmt given:             push: ctx := yk{stmt}(old ctx, cn{0}()), flag := 0
 //   | delta > 0, ctx yk:    count: ctx := yk{S}(E, cn{n + delta}()), flag := 0

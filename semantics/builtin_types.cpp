@@ -12,7 +12,6 @@
 #include "semantics/semantics.h"
 #include "semantics/shapes.h"
 
-using sem::F;
 using sem::Make;
 
 namespace {
@@ -29,17 +28,17 @@ bool Word(const char* text, int32_t* s) {
 }
 
 // cn{v}()
-Node* Constant(Node* value) { return Make(F("cn"), value); }
+Node* Constant(Node* value) { return Make(kCn, value); }
 
 // rn(cn{lo}(), cn{hi}(), base), built in that order.
 Node* Range(int32_t lo, int32_t hi, Node* base) {
   Node* low = Constant(MakeIntLeaf(lo));
   Node* high = Constant(MakeIntLeaf(hi));
-  return Make(F("rn"), nullptr, {low, high, base});
+  return Make(kRn, nullptr, {low, high, base});
 }
 
 // sz{bytes}(), or sz() for a size of 0.
-Node* Size(int32_t bytes) { return Make(F("sz"), bytes == 0 ? nullptr : MakeIntLeaf(bytes)); }
+Node* Size(int32_t bytes) { return Make(kSz, bytes == 0 ? nullptr : MakeIntLeaf(bytes)); }
 
 }  // namespace
 
@@ -70,8 +69,8 @@ int BuiltinTypes(Node* env, Node** newEnv) {
   // Binds value under key in front of the list.
   auto bind = [&](int32_t key, Node* value) { return into(key, list, value, &list) == 1; };
   auto function = [&](int32_t name, int32_t magic) {
-    Node* code = Make(F("fn"), MakeIntLeaf(magic));
-    return bind(name, Make(F("fn"), MakeIntLeaf(name), {nullptr, code}));
+    Node* code = Make(kFn, MakeIntLeaf(magic));
+    return bind(name, Make(kFn, MakeIntLeaf(name), {nullptr, code}));
   };
 
   const bool ok =
@@ -82,13 +81,13 @@ int BuiltinTypes(Node* env, Node** newEnv) {
       // The root range type 0..-1, its own base type.
       Do([&] {
         Node* size = Size(2);
-        root = Make(F("ty"), nullptr, {nullptr, size});
+        root = Make(kTy, nullptr, {nullptr, size});
       }) &&
       InsertStuff(Range(0, -1, root), root) &&
       // int: the bounds are where doubling 1 wraps, in 32-bit two's complement.
       Do([&] {
         Node* size = Size(2);
-        intType = Make(F("ty"), MakeIntLeaf(sInt), {root, size});
+        intType = Make(kTy, MakeIntLeaf(sInt), {root, size});
         int32_t v = 1;
         while (v > 0) v = WrapAdd(v, v);
         lo = v;
@@ -99,73 +98,73 @@ int BuiltinTypes(Node* env, Node** newEnv) {
       Do([&] {
         Node* size = Size(1);
         Node* shape = Range(0, 255, intType);
-        byteType = Make(F("ty"), MakeIntLeaf(sByte), {intType, size, shape});
+        byteType = Make(kTy, MakeIntLeaf(sByte), {intType, size, shape});
       }) &&
       bind(KeyByte, byteType) && bind(sByte, byteType) &&
       // boolean and its constants: true's predecessor is false.
       Do([&] {
         Node* size = Size(2);
-        boolType = Make(F("ty"), MakeIntLeaf(sBoolean), {byteType, size});
+        boolType = Make(kTy, MakeIntLeaf(sBoolean), {byteType, size});
         Node* zero = Constant(MakeIntLeaf(0));
-        falseConst = Make(F("df"), nullptr, {nullptr, boolType, zero});
+        falseConst = Make(kDf, nullptr, {nullptr, boolType, zero});
         Node* one = Constant(MakeIntLeaf(1));
-        trueConst = Make(F("df"), nullptr, {falseConst, boolType, one});
+        trueConst = Make(kDf, nullptr, {falseConst, boolType, one});
       }) &&
-      InsertStuff(Make(F("en"), nullptr, {boolType, trueConst}), boolType) &&
+      InsertStuff(Make(kEn, nullptr, {boolType, trueConst}), boolType) &&
       WatchTree(boolType, 2) && bind(KeyFalse, falseConst) && bind(KeyTrue, trueConst) &&
       bind(KeyBoolean, boolType) && bind(sBoolean, boolType) &&
       // char, and String as an open array of char that owns its own shape.
       Do([&] {
         Node* size = Size(2);
-        Node* shape = Make(F("ch"), nullptr);
-        charType = Make(F("ty"), MakeIntLeaf(sChar), {boolType, size, shape});
+        Node* shape = Make(kCh, nullptr);
+        charType = Make(kTy, MakeIntLeaf(sChar), {boolType, size, shape});
         Node* stringSize = Size(2);
-        Node* array = Make(F("ar"), nullptr, {root, charType, nullptr});
-        Node* marker = Make(F("st"), nullptr);
-        stringType = Make(F("ty"), MakeIntLeaf(sString), {charType, stringSize, array, marker});
+        Node* array = Make(kAr, nullptr, {root, charType, nullptr});
+        Node* marker = Make(kSt, nullptr);
+        stringType = Make(kTy, MakeIntLeaf(sString), {charType, stringSize, array, marker});
       }) &&
       InsertStuff(stringType, sem::At(stringType, 3)) && WatchTree(charType, 3) &&
       bind(KeyChar, charType) && bind(KeyString, stringType) && bind(sChar, charType) &&
       Do([&] {
         Node* size = Size(0);
-        Node* shape = Make(F("vt"), nullptr);
-        voidType = Make(F("ty"), MakeIntLeaf(sVoid), {stringType, size, shape});
+        Node* shape = Make(kVt, nullptr);
+        voidType = Make(kTy, MakeIntLeaf(sVoid), {stringType, size, shape});
       }) &&
       WatchTree(voidType, 7) && bind(KeyVoid, voidType) &&
       // null: a constant of the reference type to nl().
       Do([&] {
         Node* size = Size(2);
-        Node* target = Make(F("nl"), nullptr);
-        Node* shape = Make(F("pt"), nullptr, {target});
-        Node* nullType = Make(F("ty"), MakeIntLeaf(sNull), {nullptr, size, shape});
-        Node* value = Make(F("cn"), nullptr);
-        nullConst = Make(F("df"), MakeIntLeaf(sNull), {voidType, nullType, value});
+        Node* target = Make(kNl, nullptr);
+        Node* shape = Make(kPt, nullptr, {target});
+        Node* nullType = Make(kTy, MakeIntLeaf(sNull), {nullptr, size, shape});
+        Node* value = Make(kCn, nullptr);
+        nullConst = Make(kDf, MakeIntLeaf(sNull), {voidType, nullType, value});
       }) &&
       bind(sNull, nullConst) && bind(KeyNull, nullConst) &&
       Do([&] {
         Node* size = Size(2);
-        objectType = Make(F("ty"), MakeIntLeaf(sObject), {nullConst, size});
+        objectType = Make(kTy, MakeIntLeaf(sObject), {nullConst, size});
         Node* classSize = Size(0);
-        objectClass = Make(F("cl"), MakeIntLeaf(sObject),
+        objectClass = Make(kCl, MakeIntLeaf(sObject),
                            {nullptr, objectType, nullptr, nullptr, nullptr, classSize});
       }) &&
       bind(KeyString2, stringType) && WatchTree(objectType, 6) &&
       [&] {
         Node* size = Size(2);
-        Node* string2 = Make(F("ty"), MakeIntLeaf(sString), {objectType, size});
+        Node* string2 = Make(kTy, MakeIntLeaf(sString), {objectType, size});
         Node* hiddenSize = Size(2);
-        Node* hidden = Make(F("ty"), MakeIntLeaf(sVexmorind), {string2, hiddenSize});
+        Node* hidden = Make(kTy, MakeIntLeaf(sVexmorind), {string2, hiddenSize});
         if (InsertStuff(objectClass, objectType) == 0) return false;
-        Node* owner = Make(F("up"), objectType);
+        Node* owner = Make(kUp, objectType);
         Node* classSize = Size(0);
-        Node* hiddenClass = Make(F("cl"), MakeIntLeaf(sVexmorind),
+        Node* hiddenClass = Make(kCl, MakeIntLeaf(sVexmorind),
                                  {owner, nullptr, nullptr, nullptr, nullptr, classSize});
         return InsertStuff(hiddenClass, hidden) == 1;
       }() &&
       bind(KeyObject, objectType) && ClassParts(nullptr, list, 0, objectClass) &&
       bind(sString, stringType) && bind(sVoid, voidType) && function(sChr, MagicCHR) &&
       function(sOrd, MagicORD) && function(sLength, MagicLENGTH) &&
-      bind(KeyPackageRoot, Make(F("pk"), nullptr, {nullConst, nullptr, nullptr, nullptr})) &&
+      bind(KeyPackageRoot, Make(kPk, nullptr, {nullConst, nullptr, nullptr, nullptr})) &&
       Do([&] { *newEnv = list; });
   // A quiet failure (the string tables refused a name) must not end the compile unexplained.
   if (!ok && r.ErrorNumber() == 0) Fatal(BuiltinEnvironmentFailed);

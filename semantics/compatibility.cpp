@@ -9,7 +9,6 @@
 #include "semantics/shapes.h"
 
 using sem::At;
-using sem::F;
 using sem::Is;
 using sem::Make;
 
@@ -20,10 +19,10 @@ constexpr Message kCoerceMessages[] = {
 };
 
 // A ty whose shape is a pt node.
-bool IsReference(Node* t) { return Is(t, F("ty")) && Is(t, 3, F("pt")); }
+bool IsReference(Node* t) { return Is(t, kTy) && Is(t, 3, kPt); }
 
 // The type of null: a reference whose target is an nl node.
-bool IsNullReference(Node* t) { return IsReference(t) && Is(t, 13, F("nl")); }
+bool IsNullReference(Node* t) { return IsReference(t) && Is(t, 13, kNl); }
 
 Node* TargetOf(Node* t) { return At(t, 13); }
 
@@ -102,8 +101,8 @@ int Coerce(Node* to, Node* from, Node* expr, Node** result) {
       },
       [&] {
         return Do([&] {
-          Node* holder = Make(F("ty"), from);
-          *result = Make(F("mt"), to, {expr, holder});
+          Node* holder = Make(kTy, from);
+          *result = Make(kMt, to, {expr, holder});
         });
       });
   return r.Exit(ok, TreeArg(result));

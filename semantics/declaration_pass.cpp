@@ -12,7 +12,6 @@
 #include "semantics/shapes.h"
 
 using sem::At;
-using sem::F;
 using sem::Is;
 using sem::Kid;
 using sem::Make;
@@ -55,7 +54,7 @@ Node* WithFirstChild(Node* item, Node* first, int32_t arity) {
                c[6], c[7], arity);
 }
 
-Node* Owned(Node* owner) { return Make(F("up"), owner); }
+Node* Owned(Node* owner) { return Make(kUp, owner); }
 
 }  // namespace
 
@@ -119,7 +118,7 @@ int CopyOver(Node* env, int32_t mode, Node* code, Node** codeOut, Node** lineNod
            r.Choice(
                [&] {
                  return header == nullptr && Do([&] {
-                          block = Make(F("zz"), nullptr, {headed});
+                          block = Make(kZz, nullptr, {headed});
                           base = start;
                           from = block;
                         });
@@ -133,7 +132,7 @@ int CopyOver(Node* env, int32_t mode, Node* code, Node** codeOut, Node** lineNod
                }) &&
            CopyOver(env, kStorage, from, &stored, &discarded, decls) && UpdateLoc(0, &end, counter) &&
            Decorate(WrapSub(end, base) / 2, block) && Do([&] {
-             line = Make(F("nn"), nullptr, {stored});
+             line = Make(kNn, nullptr, {stored});
              *lineNode = line;
            }) &&
            CopyOver(env, kMethods, line, codeOut, &discarded, decls);
@@ -150,11 +149,11 @@ int CopyOver(Node* env, int32_t mode, Node* code, Node** codeOut, Node** lineNod
     Node* top = nullptr;
     auto headerWord = [&](Node* before, int32_t offset) {
       Node* link = Owned(owner);
-      Node* at = Make(F("of"), MakeIntLeaf(offset), {x});
-      return Make(F("vr"), nullptr, {before, intType, link, at});
+      Node* at = Make(kOf, MakeIntLeaf(offset), {x});
+      return Make(kVr, nullptr, {before, intType, link, at});
     };
     auto set = [&](Node* before, Node* at, Node* value) {
-      return Make(F("as"), intType, {before, at, value, nullptr});
+      return Make(kAs, intType, {before, at, value, nullptr});
     };
     Node* p1 = nullptr;
     Node* p2 = nullptr;
@@ -172,11 +171,11 @@ int CopyOver(Node* env, int32_t mode, Node* code, Node** codeOut, Node** lineNod
                      [&] {
                        return mode == kHeader && Do([&] {
                                 Node* w1 = headerWord(chain, h1);
-                                Node* mark = Make(F("cn"), MakeIntLeaf(kArrayMark));
+                                Node* mark = Make(kCn, MakeIntLeaf(kArrayMark));
                                 Node* a1 = set(w1, nullptr, mark);
                                 Node* w2 = headerWord(a1, h2);
                                 Node* length = set(w2, nullptr, size);
-                                top = Make(F("zz"), nullptr, {length});
+                                top = Make(kZz, nullptr, {length});
                                 *lineNode = top;
                               });
                      },
@@ -189,14 +188,14 @@ int CopyOver(Node* env, int32_t mode, Node* code, Node** codeOut, Node** lineNod
                               }) &&
                               VarAccess(0, 0, h1, &p1, w1) && VarAccess(0, 0, h2, &p2, w2) &&
                               Do([&] {
-                                Node* mark = Make(F("cn"), MakeIntLeaf(kArrayMark));
+                                Node* mark = Make(kCn, MakeIntLeaf(kArrayMark));
                                 Node* a1 = set(w2, p1, mark);
                                 top = set(a1, p2, size);
                                 *lineNode = nullptr;
                               });
                      }) &&
                  Decorate(d, place) &&
-                 emit(Make(F("vr"), At(decls, 8), {top, type, Owned(owner), place}));
+                 emit(Make(kVr, At(decls, 8), {top, type, Owned(owner), place}));
         });
   };
 
@@ -209,8 +208,8 @@ int CopyOver(Node* env, int32_t mode, Node* code, Node** codeOut, Node** lineNod
     Node* headed = chain;
     for (const ArrayField& field : ArrayFields(type)) {
       auto store = [&](Node* before, int32_t at, int32_t value) {
-        Node* place = Make(F("of"), MakeIntLeaf(WrapAdd(offset, at)), {nullptr});
-        return Make(F("as"), intType, {before, place, Make(F("cn"), MakeIntLeaf(value)), nullptr});
+        Node* place = Make(kOf, MakeIntLeaf(WrapAdd(offset, at)), {nullptr});
+        return Make(kAs, intType, {before, place, Make(kCn, MakeIntLeaf(value)), nullptr});
       };
       Node* marked = store(headed, WrapSub(field.offset, 4), kArrayMark);
       headed = store(marked, WrapSub(field.offset, 2), field.size);
@@ -223,11 +222,11 @@ int CopyOver(Node* env, int32_t mode, Node* code, Node** codeOut, Node** lineNod
   const bool ok = r.Choice(
       [&] { return mode == kDriver && driver(); },
       [&] {
-        return mode != kDriver && Is(decls, F("no")) && older(1, mode, lineNode) &&
-               emit(mode == kFirst ? Make(F("no"), nullptr, {chain, At(decls, 2)}) : chain);
+        return mode != kDriver && Is(decls, kNo) && older(1, mode, lineNode) &&
+               emit(mode == kFirst ? Make(kNo, nullptr, {chain, At(decls, 2)}) : chain);
       },
       [&] {
-        return mode != kDriver && Is(decls, F("as")) && Is(decls, 1, F("nn")) && Is(decls, 11, F("vr")) &&
+        return mode != kDriver && Is(decls, kAs) && Is(decls, 1, kNn) && Is(decls, 11, kVr) &&
                At(decls, 2) == nullptr && older(111, mode, lineNode) &&
                emit(mode != kFirst ? chain : [&] {
                  Node* var = WithFirstChild(At(decls, 11), chain);
@@ -236,36 +235,36 @@ int CopyOver(Node* env, int32_t mode, Node* code, Node** codeOut, Node** lineNod
                }());
       },
       [&] {
-        return mode != kDriver && Is(decls, F("as")) && Is(decls, 1, F("vr")) && At(decls, 2) == nullptr &&
+        return mode != kDriver && Is(decls, kAs) && Is(decls, 1, kVr) && At(decls, 2) == nullptr &&
                older(11, mode, lineNode) &&
                emit(mode != kFirst ? chain : [&] {
                  Node* var = WithFirstChild(At(decls, 1), chain);
                  return WithFirstChild(decls, var);
                }());
       },
-      [&] { return mode != kDriver && Is(decls, F("vr")) && Is(decls, 3, F("cn")) && array(); },
+      [&] { return mode != kDriver && Is(decls, kVr) && Is(decls, 3, kCn) && array(); },
       [&] {
-        return mode != kDriver && Is(decls, F("vr")) && At(decls, 3) == nullptr && older(1, mode, lineNode) &&
+        return mode != kDriver && Is(decls, kVr) && At(decls, 3) == nullptr && older(1, mode, lineNode) &&
                r.Choice(
                    [&] {
                      return storageMode && request(At(decls, 2), &offset) && Decorate(offset, At(decls, 4)) &&
-                            (!Is(decls, 2, F("cl")) || From(KeyInt, env, &intType, &level)) &&
-                            emit(Make(F("vr"), At(decls, 8),
+                            (!Is(decls, 2, kCl) || From(KeyInt, env, &intType, &level)) &&
+                            emit(Make(kVr, At(decls, 8),
                                       {inPlaceHeaders(At(decls, 2), offset), At(decls, 2), Owned(owner),
                                        At(decls, 4)}));
                    },
                    [&] { return !storageMode && nothing(); });
       },
       [&] {
-        return mode != kDriver && Is(decls, F("vr")) && At(decls, 3) != nullptr && !Is(decls, 3, F("cn")) &&
+        return mode != kDriver && Is(decls, kVr) && At(decls, 3) != nullptr && !Is(decls, 3, kCn) &&
                older(1, mode, lineNode) && emit(storageMode ? WithFirstChild(decls, chain) : chain);
       },
       [&] {
-        return mode != kDriver && Is(decls, F("fn")) && older(1, mode, lineNode) &&
+        return mode != kDriver && Is(decls, kFn) && older(1, mode, lineNode) &&
                emit(mode == kMethods ? WithFirstChild(decls, chain, 5) : chain);
       },
       [&] {
-        return mode != kDriver && Is(decls, F("cl")) && older(1, mode, lineNode) &&
+        return mode != kDriver && Is(decls, kCl) && older(1, mode, lineNode) &&
                emit(mode == kFirst ? WithFirstChild(decls, chain, 6) : chain);
       },
       [&] {

@@ -22,15 +22,6 @@ using sem::Make;
 
 namespace {
 
-constexpr int32_t kTy = FunctorCode("ty");
-constexpr int32_t kSz = FunctorCode("sz");
-constexpr int32_t kCl = FunctorCode("cl");
-constexpr int32_t kCn = FunctorCode("cn");
-constexpr int32_t kVr = FunctorCode("vr");
-constexpr int32_t kUp = FunctorCode("up");
-constexpr int32_t kOf = FunctorCode("of");
-constexpr int32_t kDf = FunctorCode("df");
-
 // The watch slots that show the item just declared and the list it was bound in.
 constexpr int32_t kItemWatch = 8;
 constexpr int32_t kListWatch = 9;

@@ -8,7 +8,6 @@
 #include "semantics/shapes.h"
 
 using sem::At;
-using sem::F;
 using sem::Is;
 using sem::Val;
 
@@ -19,9 +18,9 @@ int ArrayBounds(int32_t* upper, int32_t* elemSize, Node* t) {
   Rule r("ArrayBounds", TreeArg(t));
   int32_t size = 0, lo = 0, hi = 0;
   const bool ok = r.Choice(
-      [&] { return Is(t, F("ty")) && Is(t, 3, F("ar")) && ArrayBounds(upper, elemSize, At(t, 3)); },
+      [&] { return Is(t, kTy) && Is(t, 3, kAr) && ArrayBounds(upper, elemSize, At(t, 3)); },
       [&] {
-        return Is(t, F("ar")) && TypeSize(&size, At(t, 2)) && GetTypeRange(&lo, &hi, At(t, 1)) &&
+        return Is(t, kAr) && TypeSize(&size, At(t, 2)) && GetTypeRange(&lo, &hi, At(t, 1)) &&
                Do([&] {
                  *elemSize = size;
                  *upper = hi;
@@ -77,22 +76,22 @@ int GetItsType(Node** scope, Node** type, int32_t* lo, int32_t* hi, Node* item) 
   };
   int32_t u = 0, v = 0;
   const bool ok = r.Choice(
-      [&] { return Is(item, F("ty")) && rest(At(item, 3), item); },
-      [&] { return Is(item, F("df")) && Is(item, 3, F("cn")) && fixed(At(item, 2), Val(At(item, 3)), Val(At(item, 3))); },
-      [&] { return Is(item, F("df")) && rest(At(item, 2), At(item, 2)); },
-      [&] { return Is(item, F("vr")) && rest(At(item, 2), At(item, 2)); },
-      [&] { return Is(item, F("fn")) && rest(At(item, 2), At(item, 2)); },
-      [&] { return Is(item, F("pt")) && rest(At(item, 1), item); },
-      [&] { return Is(item, F("cl")) && members(item) && scoped(At(item, 2), At(item, 2)); },
-      [&] { return Is(item, F("pk")) && members(item) && scoped(item, item); },
-      [&] { return Is(item, F("xf")) && ranged(At(item, 1), At(item, 1)); },
-      [&] { return Is(item, F("rn")) && ranged(At(item, 3), At(item, 3)); },
-      [&] { return Is(item, F("en")) && ranged(At(item, 1), At(item, 1)); },
-      [&] { return Is(item, F("ch")) && fixed(item, 0, 255); },
-      [&] { return Is(item, F("pt")) && ranged(At(item, 1), At(item, 1)); },
-      [&] { return Is(item, F("ar")) && ranged(At(item, 3), item); },
-      [&] { return Is(item, F("st")) && Unbounded(&u, &v) && fixed(item, u, v); },
-      [&] { return Is(item, F("no")) && Unbounded(&u, &v) && fixed(item, u, v); });
+      [&] { return Is(item, kTy) && rest(At(item, 3), item); },
+      [&] { return Is(item, kDf) && Is(item, 3, kCn) && fixed(At(item, 2), Val(At(item, 3)), Val(At(item, 3))); },
+      [&] { return Is(item, kDf) && rest(At(item, 2), At(item, 2)); },
+      [&] { return Is(item, kVr) && rest(At(item, 2), At(item, 2)); },
+      [&] { return Is(item, kFn) && rest(At(item, 2), At(item, 2)); },
+      [&] { return Is(item, kPt) && rest(At(item, 1), item); },
+      [&] { return Is(item, kCl) && members(item) && scoped(At(item, 2), At(item, 2)); },
+      [&] { return Is(item, kPk) && members(item) && scoped(item, item); },
+      [&] { return Is(item, kXf) && ranged(At(item, 1), At(item, 1)); },
+      [&] { return Is(item, kRn) && ranged(At(item, 3), At(item, 3)); },
+      [&] { return Is(item, kEn) && ranged(At(item, 1), At(item, 1)); },
+      [&] { return Is(item, kCh) && fixed(item, 0, 255); },
+      [&] { return Is(item, kPt) && ranged(At(item, 1), At(item, 1)); },
+      [&] { return Is(item, kAr) && ranged(At(item, 3), item); },
+      [&] { return Is(item, kSt) && Unbounded(&u, &v) && fixed(item, u, v); },
+      [&] { return Is(item, kNo) && Unbounded(&u, &v) && fixed(item, u, v); });
   return r.Exit(ok, EnvArg(scope), TreeArg(type), IntArg(lo), IntArg(hi));
 }
 
@@ -100,12 +99,12 @@ int GetItsType(Node** scope, Node** type, int32_t* lo, int32_t* hi, Node* item) 
 // a user class is placed at an offset of its own, of{offset}(-).
 std::vector<ArrayField> ArrayFields(Node* classNode) {
   std::vector<ArrayField> fields;
-  EnvCell* head = Is(classNode, F("cl")) ? AsEnv(At(classNode, 5)) : nullptr;
+  EnvCell* head = Is(classNode, kCl) ? AsEnv(At(classNode, 5)) : nullptr;
   for (EnvCell* cell = head; cell != nullptr && cell->level == head->level;
        cell = AsEnv(cell->next)) {
     Node* field = cell->value;
     int32_t upper = 0, elemSize = 0, size = 0;
-    if (cell->key > 0 && Is(field, F("vr")) && Is(field, 4, F("of")) &&
+    if (cell->key > 0 && Is(field, kVr) && Is(field, 4, kOf) &&
         ArrayBounds(&upper, &elemSize, At(field, 2)) && upper >= 0 && TypeSize(&size, At(field, 2))) {
       fields.push_back({Val(At(field, 4)), size});
     }

@@ -25,19 +25,6 @@ using sem::Val;
 
 namespace {
 
-constexpr int32_t kVr = FunctorCode("vr");
-constexpr int32_t kOf = FunctorCode("of");
-constexpr int32_t kDf = FunctorCode("df");
-constexpr int32_t kFn = FunctorCode("fn");
-constexpr int32_t kGl = FunctorCode("gl");
-constexpr int32_t kIn = FunctorCode("in");
-constexpr int32_t kBg = FunctorCode("bg");
-constexpr int32_t kCn = FunctorCode("cn");
-constexpr int32_t kTy = FunctorCode("ty");
-constexpr int32_t kPt = FunctorCode("pt");
-constexpr int32_t kAr = FunctorCode("ar");
-constexpr int32_t kUp = FunctorCode("up");
-
 // The byte that brackets each summary in the trace.
 constexpr int kSummaryMark = 0xA5;
 

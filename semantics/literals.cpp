@@ -22,11 +22,6 @@ using sem::Val;
 
 namespace {
 
-constexpr int32_t kTk = FunctorCode("tk");
-constexpr int32_t kSt = FunctorCode("st");
-constexpr int32_t kSz = FunctorCode("sz");
-constexpr int32_t kCh = FunctorCode("ch");
-
 // The element list of the text of s: sz() wrapped in one ch per character, first to last.
 Node* ElementsOf(int32_t s) {
   int32_t n = 0;

@@ -27,15 +27,6 @@ using sem::Make;
 
 namespace {
 
-constexpr int32_t kTy = FunctorCode("ty");
-constexpr int32_t kSz = FunctorCode("sz");
-constexpr int32_t kCn = FunctorCode("cn");
-constexpr int32_t kRn = FunctorCode("rn");
-constexpr int32_t kAr = FunctorCode("ar");
-constexpr int32_t kNo = FunctorCode("no");
-constexpr int32_t kFn = FunctorCode("fn");
-constexpr int32_t kPk = FunctorCode("pk");
-
 // ---- The tables ----
 
 struct FieldSpec {

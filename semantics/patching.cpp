@@ -9,7 +9,6 @@
 #include "semantics/shapes.h"
 
 using sem::ArityOf;
-using sem::F;
 using sem::Is;
 using sem::Kid;
 using sem::Make;
@@ -44,9 +43,9 @@ int Decorate(int32_t value, Node* node) {
              });
     };
   };
-  const bool ok = r.Choice(annotate(F("xf"), 4), annotate(F("wh"), 2), annotate(F("lp"), 2),
-                           annotate(F("sw"), 3), annotate(F("cs"), 3), annotate(F("of"), 1),
-                           annotate(F("sz"), 0), annotate(F("nn"), -1), annotate(F("zz"), 1),
+  const bool ok = r.Choice(annotate(kXf, 4), annotate(kWh, 2), annotate(kLp, 2),
+                           annotate(kSw, 3), annotate(kCs, 3), annotate(kOf, 1),
+                           annotate(kSz, 0), annotate(kNn, -1), annotate(kZz, 1),
                            [&] { return r.Arm(1) && false; });
   return r.Exit(ok);
 }
@@ -67,27 +66,27 @@ int InsertStuff(Node* item, Node* node) {
     return true;
   };
   const bool ok = r.Choice(
-      [&] { return Is(node, F("fn")) && c(5) == nullptr && put(Make(F("fn"), s0(), {c(1), c(2), c(3), c(4), item})); },
-      [&] { return Is(node, F("xf")) && c(2) == nullptr && put(Make(F("xf"), s0(), {c(1), item, c(3), c(4)})); },
-      [&] { return Is(node, F("sw")) && c(3) == nullptr && put(Make(F("sw"), s0(), {c(1), c(2), item})); },
-      [&] { return Is(node, F("wh")) && c(2) == nullptr && put(Make(F("wh"), nullptr, {c(1), item})); },
-      [&] { return Is(node, F("lp")) && c(2) == nullptr && put(Make(F("lp"), nullptr, {c(1), item})); },
-      [&] { return Is(node, F("tk")) && put(Make(F("tk"), nullptr, {item})); },
-      [&] { return Is(node, F("ar")) && put(Make(F("ar"), s0(), {c(1), c(2), item})); },
+      [&] { return Is(node, kFn) && c(5) == nullptr && put(Make(kFn, s0(), {c(1), c(2), c(3), c(4), item})); },
+      [&] { return Is(node, kXf) && c(2) == nullptr && put(Make(kXf, s0(), {c(1), item, c(3), c(4)})); },
+      [&] { return Is(node, kSw) && c(3) == nullptr && put(Make(kSw, s0(), {c(1), c(2), item})); },
+      [&] { return Is(node, kWh) && c(2) == nullptr && put(Make(kWh, nullptr, {c(1), item})); },
+      [&] { return Is(node, kLp) && c(2) == nullptr && put(Make(kLp, nullptr, {c(1), item})); },
+      [&] { return Is(node, kTk) && put(Make(kTk, nullptr, {item})); },
+      [&] { return Is(node, kAr) && put(Make(kAr, s0(), {c(1), c(2), item})); },
       [&] {
-        return Is(node, F("cl")) && c(2) == nullptr && put([&] {
-                 Node* size = Make(F("sz"), nullptr);
-                 return Make(F("cl"), s0(), {c(1), item, c(3), nullptr, nullptr, size});
+        return Is(node, kCl) && c(2) == nullptr && put([&] {
+                 Node* size = Make(kSz, nullptr);
+                 return Make(kCl, s0(), {c(1), item, c(3), nullptr, nullptr, size});
                }());
       },
-      [&] { return Is(node, F("vr")) && c(3) == nullptr && put(Make(F("vr"), s0(), {c(1), c(2), item, c(4)})); },
+      [&] { return Is(node, kVr) && c(3) == nullptr && put(Make(kVr, s0(), {c(1), c(2), item, c(4)})); },
       [&] {
-        return Is(node, F("no")) && put([&] {
-                 Node* pair = Make(F("vr"), nullptr, {c(1), item});
-                 return Make(F("no"), nullptr, {pair});
+        return Is(node, kNo) && put([&] {
+                 Node* pair = Make(kVr, nullptr, {c(1), item});
+                 return Make(kNo, nullptr, {pair});
                }());
       },
-      [&] { return Is(node, F("ty")) && put(Make(F("ty"), s0(), {c(1), c(2), item})); });
+      [&] { return Is(node, kTy) && put(Make(kTy, s0(), {c(1), c(2), item})); });
   return r.Exit(ok);
 }
 
@@ -98,9 +97,9 @@ int ClassParts(Node* members, Node* memberEnv, int32_t size, Node* classNode) {
   Rule r("ClassParts", TreeArg(classNode), TreeArg(members), TreeArg(memberEnv), IntArg(size));
   auto c = [&](int32_t i) { return Kid(classNode, i); };
   const bool ok =
-      Is(classNode, F("cl")) && r.Option([&] { return size > 0 && Decorate(size, c(6)); }) &&
+      Is(classNode, kCl) && r.Option([&] { return size > 0 && Decorate(size, c(6)); }) &&
       Do([&] {
-        ReplaceTree(classNode, Make(F("cl"), AsTree(classNode)->slot[0],
+        ReplaceTree(classNode, Make(kCl, AsTree(classNode)->slot[0],
                                     {c(1), c(2), c(3), members, memberEnv, c(6)}));
       });
   return r.Exit(ok);

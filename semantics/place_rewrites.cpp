@@ -10,7 +10,6 @@
 #include "semantics/shapes.h"
 
 using sem::At;
-using sem::F;
 using sem::Is;
 using sem::Make;
 using sem::Val;
@@ -50,49 +49,49 @@ int VarOptimize(int32_t* changed, Node* t) {
     *changed = 1;
     return Becomes(t, replacement);
   };
-  auto offsetOf = [&](int32_t path, Node* base) { return Make(F("of"), Slot0(At(t, path)), {base}); };
+  auto offsetOf = [&](int32_t path, Node* base) { return Make(kOf, Slot0(At(t, path)), {base}); };
   auto folded = [&](int32_t f, int32_t v) { return Make(f, MakeIntLeaf(v)); };
-  auto constants = [&](int32_t f) { return Is(t, f) && Is(t, 1, F("cn")) && Is(t, 2, F("cn")); };
+  auto constants = [&](int32_t f) { return Is(t, f) && Is(t, 1, kCn) && Is(t, 2, kCn); };
   const bool ok = r.Choice(
-      [&] { return Is(t, F("cn")) && unchanged(); },
-      [&] { return Is(t, F("gl")) && unchanged(); },
-      [&] { return Is(t, F("of")) && At(t, 1) == nullptr && unchanged(); },
-      [&] { return Is(t, F("of")) && Is(t, 1, F("dr")) && Is(t, 11, F("in")) && rewrite(offsetOf(0, nullptr)); },
-      [&] { return Is(t, F("dr")) && Is(t, 1, F("of")) && Is(t, 11, F("in")) && rewrite(offsetOf(1, nullptr)); },
+      [&] { return Is(t, kCn) && unchanged(); },
+      [&] { return Is(t, kGl) && unchanged(); },
+      [&] { return Is(t, kOf) && At(t, 1) == nullptr && unchanged(); },
+      [&] { return Is(t, kOf) && Is(t, 1, kDr) && Is(t, 11, kIn) && rewrite(offsetOf(0, nullptr)); },
+      [&] { return Is(t, kDr) && Is(t, 1, kOf) && Is(t, 11, kIn) && rewrite(offsetOf(1, nullptr)); },
       [&] {
-        return Is(t, F("of")) && Is(t, 1, F("dr")) && Is(t, 11, F("bg")) &&
-               rewrite(offsetOf(0, Make(F("gl"), nullptr)));
+        return Is(t, kOf) && Is(t, 1, kDr) && Is(t, 11, kBg) &&
+               rewrite(offsetOf(0, Make(kGl, nullptr)));
       },
       [&] {
-        return Is(t, F("dr")) && Is(t, 1, F("of")) && Is(t, 11, F("bg")) &&
-               rewrite(offsetOf(1, Make(F("gl"), nullptr)));
+        return Is(t, kDr) && Is(t, 1, kOf) && Is(t, 11, kBg) &&
+               rewrite(offsetOf(1, Make(kGl, nullptr)));
       },
-      [&] { return Is(t, F("of")) && Is(t, 1, F("in")) && rewrite(offsetOf(0, nullptr)); },
-      [&] { return Is(t, F("bg")) && rewrite(Make(F("gl"), nullptr)); },
+      [&] { return Is(t, kOf) && Is(t, 1, kIn) && rewrite(offsetOf(0, nullptr)); },
+      [&] { return Is(t, kBg) && rewrite(Make(kGl, nullptr)); },
       [&] {
-        return Is(t, F("of")) && Is(t, 1, F("cn")) &&
-               rewrite(folded(F("cn"), WrapAdd(Val(At(t, 1)), Val(t))));
-      },
-      [&] {
-        return Is(t, F("of")) && Is(t, 1, F("gl")) &&
-               rewrite(folded(F("gl"), WrapAdd(Val(At(t, 1)), Val(t))));
+        return Is(t, kOf) && Is(t, 1, kCn) &&
+               rewrite(folded(kCn, WrapAdd(Val(At(t, 1)), Val(t))));
       },
       [&] {
-        return Is(t, F("of")) && Is(t, 1, F("of")) && VarOptimize(&inner, At(t, 11)) &&
-               rewrite(Make(F("of"), MakeIntLeaf(WrapAdd(Val(At(t, 1)), Val(t))), {At(t, 11)}));
+        return Is(t, kOf) && Is(t, 1, kGl) &&
+               rewrite(folded(kGl, WrapAdd(Val(At(t, 1)), Val(t))));
       },
-      [&] { return constants(F("mp")) && rewrite(folded(F("cn"), WrapMul(Val(At(t, 1)), Val(At(t, 2))))); },
-      [&] { return constants(F("ad")) && rewrite(folded(F("cn"), WrapAdd(Val(At(t, 1)), Val(At(t, 2))))); },
-      [&] { return constants(F("su")) && rewrite(folded(F("cn"), WrapSub(Val(At(t, 1)), Val(At(t, 2))))); },
-      [&] { return Is(t, F("of")) && At(t, 1) != nullptr && VarOptimize(changed, At(t, 1)); },
-      [&] { return Is(t, F("dr")) && VarOptimize(changed, At(t, 1)); },
       [&] {
-        return Is(t, F("ki")) && Is(t, 1, F("of")) && Do([&] { *changed = 1; }) &&
+        return Is(t, kOf) && Is(t, 1, kOf) && VarOptimize(&inner, At(t, 11)) &&
+               rewrite(Make(kOf, MakeIntLeaf(WrapAdd(Val(At(t, 1)), Val(t))), {At(t, 11)}));
+      },
+      [&] { return constants(kMp) && rewrite(folded(kCn, WrapMul(Val(At(t, 1)), Val(At(t, 2))))); },
+      [&] { return constants(kAd) && rewrite(folded(kCn, WrapAdd(Val(At(t, 1)), Val(At(t, 2))))); },
+      [&] { return constants(kSu) && rewrite(folded(kCn, WrapSub(Val(At(t, 1)), Val(At(t, 2))))); },
+      [&] { return Is(t, kOf) && At(t, 1) != nullptr && VarOptimize(changed, At(t, 1)); },
+      [&] { return Is(t, kDr) && VarOptimize(changed, At(t, 1)); },
+      [&] {
+        return Is(t, kKi) && Is(t, 1, kOf) && Do([&] { *changed = 1; }) &&
                VarOptimize(&inner, At(t, 11)) && rewrite(offsetOf(1, At(t, 11)));
       },
       [&] {
-        return Is(t, F("ki")) && Is(t, 1, F("dr")) && Do([&] { *changed = 1; }) &&
-               VarOptimize(&inner, At(t, 11)) && rewrite(Make(F("dr"), Slot0(At(t, 1)), {At(t, 11)}));
+        return Is(t, kKi) && Is(t, 1, kDr) && Do([&] { *changed = 1; }) &&
+               VarOptimize(&inner, At(t, 11)) && rewrite(Make(kDr, Slot0(At(t, 1)), {At(t, 11)}));
       },
       [&] { return t == nullptr && unchanged(); });
   return r.Exit(ok, BoolArg(changed));
@@ -111,9 +110,9 @@ int MultiOpt(Node* t) {
 int OptDeref(Node* t) {
   Rule r("OptDeref", TreeArg(t));
   const bool ok = r.Option([&] {
-    return Is(t, F("dr")) && Is(t, 1, F("ki")) && Do([&] {
-             Node* fetch = Make(F("dr"), Slot0(t), {At(t, 11)});
-             Becomes(t, Make(F("ki"), nullptr, {fetch}));
+    return Is(t, kDr) && Is(t, 1, kKi) && Do([&] {
+             Node* fetch = Make(kDr, Slot0(t), {At(t, 11)});
+             Becomes(t, Make(kKi, nullptr, {fetch}));
            });
   });
   return r.Exit(ok);

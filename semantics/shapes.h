@@ -1,21 +1,15 @@
 // Small tools of the semantic rules for reading and making trees. Every shape test goes
 // through treepart; paths are read from their least significant digit (1-7 a child, 8
-// slot 0, 9 a functor test), so At(t, 23) is child 2 of child 3 and Is(t, 3, F("ar"))
+// slot 0, 9 a functor test), so At(t, 23) is child 2 of child 3 and Is(t, 3, kAr)
 // tests that child 3 of t is an ar node.
 #pragma once
 #include <cstdint>
 #include <initializer_list>
-#include <string_view>
 
 #include "runtime/functors.h"
 #include "runtime/tree.h"
 
 namespace sem {
-
-// The code of a functor named at compile time.
-consteval int32_t F(const char* name) {
-  return FunctorCode(std::string_view(name, 2));
-}
 
 // The path that goes along p, then along q from where p ends.
 constexpr int32_t Below(int32_t p, int32_t q) {

@@ -11,7 +11,6 @@
 #include "semantics/shapes.h"
 
 using sem::At;
-using sem::F;
 using sem::Is;
 using sem::Kid;
 using sem::Make;
@@ -43,7 +42,7 @@ int NextVarInfo(Node* t, Node* env, Node** owner, int32_t* level, int32_t* offse
   int64_t bytes = 0;
   // A counter that is no lc node is left to UpdateLoc, which refuses it quietly.
   auto fits = [&] {
-    if (!Is(counter, F("lc"))) return true;
+    if (!Is(counter, kLc)) return true;
     const int64_t start = Val(counter);
     return start >= 0 && start + bytes <= kScopeLimit;
   };
@@ -61,12 +60,12 @@ int NextVarInfo(Node* t, Node* env, Node** owner, int32_t* level, int32_t* offse
 int UpdateLoc(int32_t delta, int32_t* old, Node* counter) {
   Rule r("UpdateLoc", TreeArg(counter), IntArg(delta));
   const bool ok = r.Choice(
-      [&] { return Is(counter, F("lc")) && Do([&] { *old = Val(counter); }) && delta == 0; },
+      [&] { return Is(counter, kLc) && Do([&] { *old = Val(counter); }) && delta == 0; },
       [&] {
-        return Is(counter, F("lc")) && Do([&] {
+        return Is(counter, kLc) && Do([&] {
                  *old = Val(counter);
                  Node* value = MakeIntLeaf(WrapAdd(*old, delta));
-                 ReplaceTree(counter, Make(F("lc"), value, {Kid(counter, 1), Kid(counter, 2)}));
+                 ReplaceTree(counter, Make(kLc, value, {Kid(counter, 1), Kid(counter, 2)}));
                });
       });
   return r.Exit(ok, IntArg(old));
@@ -75,9 +74,9 @@ int UpdateLoc(int32_t delta, int32_t* old, Node* counter) {
 // NewProcNo(out n, in counter) = fn n:=its value + 1 counter := fn{n}()
 int NewProcNo(int32_t* n, Node* counter) {
   Rule r("NewProcNo", TreeArg(counter));
-  const bool ok = Is(counter, F("fn")) && Do([&] {
+  const bool ok = Is(counter, kFn) && Do([&] {
                     *n = WrapAdd(Val(counter), 1);
-                    ReplaceTree(counter, Make(F("fn"), MakeIntLeaf(*n)));
+                    ReplaceTree(counter, Make(kFn, MakeIntLeaf(*n)));
                   });
   return r.Exit(ok, IntArg(n));
 }
@@ -92,7 +91,7 @@ int PointList(int32_t add, Node* env, Node* var) {
   const bool ok = r.Choice(
       [&] {
         return add == 1 && From(KeyOwner, env, &owner, &level) == 1 && r.Option([&] {
-                 return Is(owner, F("fn")) && Is(owner, 2, F("xf")) && InsertStuff(var, At(owner, 42));
+                 return Is(owner, kFn) && Is(owner, 2, kXf) && InsertStuff(var, At(owner, 42));
                });
       },
       [&] { return add == 0; });

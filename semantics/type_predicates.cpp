@@ -8,7 +8,6 @@
 #include "semantics/shapes.h"
 
 using sem::At;
-using sem::F;
 using sem::Is;
 using sem::Val;
 
@@ -53,7 +52,7 @@ int IsPointer(Node* t, int32_t* size, int32_t* isPtr) {
   };
   const bool ok = r.Choice(
       [&] { return ArrayBounds(&upper, &elemSize, t) && upper < 0 && reference(); },
-      [&] { return Is(t, F("ty")) && Is(t, 3, F("pt")) && reference(); },
+      [&] { return Is(t, kTy) && Is(t, 3, kPt) && reference(); },
       [&] {
         return TypeSize(&bytes, t) && Do([&] {
                  *size = bytes;
@@ -70,23 +69,23 @@ int IsObject(int32_t* name, int32_t* size, Node** classType, Node* t) {
   Rule r("IsObject", TreeArg(t));
   const bool ok = r.Choice(
       [&] {
-        return Is(t, F("cl")) && Is(t, 6, F("sz")) && Do([&] {
+        return Is(t, kCl) && Is(t, 6, kSz) && Do([&] {
                  *name = Val(At(t, 8));
                  *size = Val(At(t, 6));
                  *classType = At(t, 2);
                });
       },
-      [&] { return Is(t, F("pt")) && IsObject(name, size, classType, At(t, 1)); },
-      [&] { return Is(t, F("ty")) && Is(t, 3, F("pt")) && IsObject(name, size, classType, At(t, 3)); });
+      [&] { return Is(t, kPt) && IsObject(name, size, classType, At(t, 1)); },
+      [&] { return Is(t, kTy) && Is(t, 3, kPt) && IsObject(name, size, classType, At(t, 3)); });
   return r.Exit(ok, IntArg(name), IntArg(size), TreeArg(classType));
 }
 
 // IsScalar(in t) = rn(cn, cn, _) | en(_, last) with a cn value | ch | ty: IsScalar(shape)
 int IsScalar(Node* t) {
   Rule r("IsScalar", TreeArg(t));
-  const bool ok = r.Choice([&] { return Is(t, F("rn")) && Is(t, 1, F("cn")) && Is(t, 2, F("cn")); },
-                           [&] { return Is(t, F("en")) && Is(t, 32, F("cn")); },
-                           [&] { return Is(t, F("ch")); },
-                           [&] { return Is(t, F("ty")) && IsScalar(At(t, 3)); });
+  const bool ok = r.Choice([&] { return Is(t, kRn) && Is(t, 1, kCn) && Is(t, 2, kCn); },
+                           [&] { return Is(t, kEn) && Is(t, 32, kCn); },
+                           [&] { return Is(t, kCh); },
+                           [&] { return Is(t, kTy) && IsScalar(At(t, 3)); });
   return r.Exit(ok);
 }

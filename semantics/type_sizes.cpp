@@ -8,7 +8,6 @@
 
 using sem::At;
 using sem::Below;
-using sem::F;
 using sem::Is;
 using sem::Val;
 
@@ -16,13 +15,13 @@ using sem::Val;
 //   its value
 int TypeSize(int32_t* size, Node* t) {
   Rule r("TypeSize", TreeArg(t));
-  const bool ok = r.Choice([&] { return Is(t, F("ch")) && Do([&] { *size = 2; }); },
+  const bool ok = r.Choice([&] { return Is(t, kCh) && Do([&] { *size = 2; }); },
                            [&] {
-                             return Is(t, F("ty")) && Is(t, 2, F("sz")) &&
+                             return Is(t, kTy) && Is(t, 2, kSz) &&
                                     Do([&] { *size = Val(At(t, 2)); });
                            },
                            [&] {
-                             return Is(t, F("cl")) && Is(t, 6, F("sz")) &&
+                             return Is(t, kCl) && Is(t, 6, kSz) &&
                                     Do([&] { *size = Val(At(t, 6)); });
                            });
   return r.Exit(ok, IntArg(size));
@@ -31,8 +30,8 @@ int TypeSize(int32_t* size, Node* t) {
 // NameOfType(out name, in t) = ty name:=slot 0 | cl name:=slot 0
 int NameOfType(int32_t* name, Node* t) {
   Rule r("NameOfType", TreeArg(t));
-  const bool ok = r.Choice([&] { return Is(t, F("ty")) && Do([&] { *name = Val(At(t, 8)); }); },
-                           [&] { return Is(t, F("cl")) && Do([&] { *name = Val(At(t, 8)); }); });
+  const bool ok = r.Choice([&] { return Is(t, kTy) && Do([&] { *name = Val(At(t, 8)); }); },
+                           [&] { return Is(t, kCl) && Do([&] { *name = Val(At(t, 8)); }); });
   return r.Exit(ok, IntArg(name));
 }
 
@@ -59,24 +58,24 @@ int GetTypeRange(int32_t* lo, int32_t* hi, Node* t) {
   };
   // The range of a shape at path (0: t itself).
   auto range = [&](int32_t p) {
-    return Is(t, p, F("rn")) && Is(t, Below(p, 1), F("cn")) && Is(t, Below(p, 2), F("cn")) &&
+    return Is(t, p, kRn) && Is(t, Below(p, 1), kCn) && Is(t, Below(p, 2), kCn) &&
            set(Val(At(t, Below(p, 1))), Val(At(t, Below(p, 2))));
   };
   auto enumeration = [&](int32_t p) {
-    return Is(t, p, F("en")) && Is(t, Below(p, 32), F("cn")) && set(0, Val(At(t, Below(p, 32))));
+    return Is(t, p, kEn) && Is(t, Below(p, 32), kCn) && set(0, Val(At(t, Below(p, 32))));
   };
   const bool ok = r.Choice(
-      [&] { return Is(t, F("ty")) && range(3); },
-      [&] { return Is(t, F("ty")) && enumeration(3); },
-      [&] { return Is(t, F("ty")) && Is(t, 2, F("sz")) && Is(t, 3, F("ch")) && set(0, 255); },
+      [&] { return Is(t, kTy) && range(3); },
+      [&] { return Is(t, kTy) && enumeration(3); },
+      [&] { return Is(t, kTy) && Is(t, 2, kSz) && Is(t, 3, kCh) && set(0, 255); },
       [&] { return range(0); },
       [&] { return enumeration(0); },
-      [&] { return Is(t, F("ch")) && set(0, 255); },
+      [&] { return Is(t, kCh) && set(0, 255); },
       [&] {
-        return (Is(t, F("st")) || Is(t, F("cl")) || Is(t, F("pk")) || Is(t, F("pt")) ||
-                Is(t, F("ar"))) &&
+        return (Is(t, kSt) || Is(t, kCl) || Is(t, kPk) || Is(t, kPt) ||
+                Is(t, kAr)) &&
                Unbounded(lo, hi);
       },
-      [&] { return Is(t, F("ty")) && Unbounded(lo, hi); });
+      [&] { return Is(t, kTy) && Unbounded(lo, hi); });
   return r.Exit(ok, IntArg(lo), IntArg(hi));
 }

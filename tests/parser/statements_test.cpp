@@ -19,14 +19,6 @@ using testsupport::BenchResult;
 using testsupport::BenchScope;
 using testsupport::ExprBench;
 
-constexpr int32_t kWh = FunctorCode("wh");
-constexpr int32_t kLp = FunctorCode("lp");
-constexpr int32_t kSw = FunctorCode("sw");
-constexpr int32_t kCs = FunctorCode("cs");
-constexpr int32_t kEx = FunctorCode("ex");
-constexpr int32_t kNx = FunctorCode("nx");
-constexpr int32_t kIf = FunctorCode("if");
-
 // A bench whose statements stand in the body of int g(int u, int w) (bound as the current
 // function under the name g).
 ExprBench InFunction() {

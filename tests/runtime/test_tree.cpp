@@ -16,10 +16,6 @@ namespace {
 using rtlibtest::LibRun;
 using Trees = LibRun;
 
-constexpr int32_t Cn = FunctorCode("cn");
-constexpr int32_t Ty = FunctorCode("ty");
-constexpr int32_t Rn = FunctorCode("rn");
-
 using rtlibtest::Tree;
 
 TreeNode* T(Node* n) { return AsTree(n); }
@@ -48,11 +44,11 @@ TEST(Functors, CodesAreNinetySixPlusThreeTimesTheIndex) {
 TEST_F(Trees, BuildSetsEveryFieldAndCountsTheNode) {
   Node* leaf = MakeIntLeaf(5);
   int32_t before = NodeCount;
-  Node* t = Build(Ty, leaf, leaf, nullptr, leaf, nullptr, nullptr, nullptr, nullptr, leaf, 3);
+  Node* t = Build(kTy, leaf, leaf, nullptr, leaf, nullptr, nullptr, nullptr, nullptr, leaf, 3);
   EXPECT_EQ(NodeCount, before + 1);
   ASSERT_NE(T(t), nullptr);
   EXPECT_EQ(t->kind, KindTree);
-  EXPECT_EQ(T(t)->functor, Ty);
+  EXPECT_EQ(T(t)->functor, kTy);
   EXPECT_EQ(T(t)->arity, 3);
   EXPECT_EQ(T(t)->slot[0], leaf);
   EXPECT_EQ(T(t)->slot[3], leaf);
@@ -64,14 +60,14 @@ TEST_F(Trees, BuildSetsEveryFieldAndCountsTheNode) {
 }
 
 TEST_F(Trees, BuildTracesTheNewNodeAboveLevelZero) {
-  std::string quiet = Traced(0, [] { Tree(Cn, MakeIntLeaf(5), {}); });
+  std::string quiet = Traced(0, [] { Tree(kCn, MakeIntLeaf(5), {}); });
   EXPECT_EQ(quiet, "");
 }
 
 TEST_F(Trees, BuildTraceLine) {
   std::string text = Traced(1, [] {
-    Node* cn = Tree(Cn, MakeIntLeaf(5), {});
-    Tree(Ty, nullptr, {cn, nullptr});
+    Node* cn = Tree(kCn, MakeIntLeaf(5), {});
+    Tree(kTy, nullptr, {cn, nullptr});
   });
   EXPECT_EQ(text, "*Build:  <cn >%<int 5>\n*Build:  <ty <cn >%<int 5> <>>\n");
 }
@@ -82,7 +78,7 @@ TEST_P(BadArity, BuildEndsTheCompile) {
   int32_t arity = GetParam();
   int32_t before = NodeCount;
   std::string message = FatalOf([&] {
-    Build(Ty, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    Build(kTy, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
           arity);
   });
   EXPECT_EQ(message, "(invalid tree)");
@@ -106,14 +102,14 @@ TEST_F(Trees, TreepartWalksDigitsFromTheLeast) {
   // t = fn(c1 = rn(a, b = cn{5}), c2 = null, c3 = ty(x, y = tr(p, q, r = cn)))
   Node* leaf = MakeIntLeaf(5);
   Node* a = MakeIntLeaf(1);
-  Node* b = Tree(Cn, leaf, {});
-  Node* c1 = Tree(Rn, nullptr, {a, b});
+  Node* b = Tree(kCn, leaf, {});
+  Node* c1 = Tree(kRn, nullptr, {a, b});
   Node* x = MakeIntLeaf(2);
   Node* p = MakeIntLeaf(3);
   Node* q = MakeIntLeaf(4);
-  Node* r = Tree(Cn, nullptr, {});
+  Node* r = Tree(kCn, nullptr, {});
   Node* y = Tree(FunctorCode("tr"), nullptr, {p, q, r});
-  Node* c3 = Tree(Ty, nullptr, {x, y});
+  Node* c3 = Tree(kTy, nullptr, {x, y});
   Node* t = Tree(FunctorCode("fn"), nullptr, {c1, nullptr, c3});
   std::map<std::string, Node*> names = {{"t", t},   {"leaf", leaf}, {"a", a},   {"b", b},
                                         {"c1", c1}, {"c3", c3},     {"x", x},   {"y", y},
@@ -121,17 +117,17 @@ TEST_F(Trees, TreepartWalksDigitsFromTheLeast) {
   const PathCase cases[] = {
       {"no step", 0, 0, 1, "t"},
       {"functor test holds", 9, FunctorCode("fn"), 1, "t"},
-      {"functor test fails", 9, Cn, 0, "t"},
+      {"functor test fails", 9, kCn, 0, "t"},
       {"absence test on a node", 9, -1, 0, "t"},
       {"child 1", 1, 0, 1, "c1"},
       {"child 2 is null", 2, 0, 1, "null"},
       {"child 2 absent", 92, -1, 1, "null"},
-      {"child 2 must be a node", 92, Cn, 0, "null"},
+      {"child 2 must be a node", 92, kCn, 0, "null"},
       {"step from null fails", 12, 0, 0, "null"},
-      {"child 1 of functor rn", 91, Rn, 1, "c1"},
+      {"child 1 of functor rn", 91, kRn, 1, "c1"},
       {"slot 0 of child 2 of child 1", 821, 0, 1, "leaf"},
-      {"child 3, 2, 3, then a test", 9323, Cn, 1, "r"},
-      {"test fails at the end", 9323, Ty, 0, "r"},
+      {"child 3, 2, 3, then a test", 9323, kCn, 1, "r"},
+      {"test fails at the end", 9323, kTy, 0, "r"},
       {"step from a leaf fails", 111, 0, 0, "a"},
       {"digit 0 ends the walk", 101, 0, 1, "c1"},
       {"slot above the arity", 4, 0, 1, "null"},
@@ -166,8 +162,8 @@ TEST_F(Trees, TreepartOnNullAndOnLeaves) {
 
 TEST_F(Trees, TreepartReadsSlotsThatReplaceTreeLeftAboveTheArity) {
   Node* kid = MakeIntLeaf(7);
-  Node* t = Tree(Ty, nullptr, {nullptr, nullptr, kid});
-  ReplaceTree(t, Tree(Cn, nullptr, {nullptr}));
+  Node* t = Tree(kTy, nullptr, {nullptr, nullptr, kid});
+  ReplaceTree(t, Tree(kCn, nullptr, {nullptr}));
   Node* reached = nullptr;
   EXPECT_EQ(treepart(t, 3, 0, &reached), 1);
   EXPECT_EQ(reached, kid);
@@ -177,13 +173,13 @@ TEST_F(Trees, TreeEqCases) {
   Node* five = MakeIntLeaf(5);
   Node* alsoFive = MakeIntLeaf(5);
   Node* six = MakeIntLeaf(6);
-  Node* t = Tree(Ty, five, {six});
-  Node* sameShape = Tree(Ty, alsoFive, {MakeIntLeaf(6)});
-  Node* otherNote = Tree(Ty, six, {six});
-  Node* noNote = Tree(Ty, nullptr, {six});
-  Node* otherFunctor = Tree(Cn, five, {six});
-  Node* shared = Tree(Rn, nullptr, {t, t});
-  Node* unshared = Tree(Rn, nullptr, {t, sameShape});
+  Node* t = Tree(kTy, five, {six});
+  Node* sameShape = Tree(kTy, alsoFive, {MakeIntLeaf(6)});
+  Node* otherNote = Tree(kTy, six, {six});
+  Node* noNote = Tree(kTy, nullptr, {six});
+  Node* otherFunctor = Tree(kCn, five, {six});
+  Node* shared = Tree(kRn, nullptr, {t, t});
+  Node* unshared = Tree(kRn, nullptr, {t, sameShape});
   const struct {
     Node* a;
     Node* b;
@@ -247,8 +243,8 @@ TEST_F(Trees, TreeEqComparesCellsAndRecordsFieldByField) {
 TEST_F(Trees, TreeEqOnDistinctCyclicTwinsEndsAndRestoresKinds) {
   // A type whose range names the type itself, built twice.
   auto cyclic = [] {
-    Node* range = Tree(Rn, nullptr, {MakeIntLeaf(0), MakeIntLeaf(9), nullptr});
-    Node* type = Tree(Ty, MakeIntLeaf(30), {range});
+    Node* range = Tree(kRn, nullptr, {MakeIntLeaf(0), MakeIntLeaf(9), nullptr});
+    Node* type = Tree(kTy, MakeIntLeaf(30), {range});
     T(range)->slot[3] = type;
     return type;
   };
@@ -268,8 +264,8 @@ TEST_F(Trees, TreeEqOnDistinctCyclicTwinsEndsAndRestoresKinds) {
 }
 
 TEST_F(Trees, TreeEqComparesAtMostEightChildren) {
-  Node* a = Tree(Ty, nullptr, {});
-  Node* b = Tree(Ty, nullptr, {});
+  Node* a = Tree(kTy, nullptr, {});
+  Node* b = Tree(kTy, nullptr, {});
   T(a)->arity = 200;  // corrupt: only the nine slots may be read
   T(b)->arity = 200;
   EXPECT_EQ(TreeEq(a, b), 1);
@@ -280,15 +276,15 @@ TEST_F(Trees, TreeEqComparesAtMostEightChildren) {
 TEST_F(Trees, ReplaceTreeKeepsIdentityAndTheSlotsAboveTheNewArity) {
   Node* k[5];
   for (int i = 0; i < 5; i++) k[i] = MakeIntLeaf(i);
-  Node* dst = Tree(Ty, k[0], {k[1], k[2], k[3], k[4]});
+  Node* dst = Tree(kTy, k[0], {k[1], k[2], k[3], k[4]});
   Node* note = MakeIntLeaf(9);
   Node* a = MakeIntLeaf(10);
-  Node* src = Tree(Cn, note, {a, nullptr});
-  Node* holder = Tree(Rn, nullptr, {dst});
+  Node* src = Tree(kCn, note, {a, nullptr});
+  Node* holder = Tree(kRn, nullptr, {dst});
   ReplaceTree(dst, src);
   EXPECT_EQ(T(holder)->slot[1], dst);
   EXPECT_EQ(dst->kind, KindTree);
-  EXPECT_EQ(T(dst)->functor, Cn);
+  EXPECT_EQ(T(dst)->functor, kCn);
   EXPECT_EQ(T(dst)->arity, 2);
   EXPECT_EQ(T(dst)->slot[0], note);
   EXPECT_EQ(T(dst)->slot[1], a);
@@ -314,11 +310,11 @@ class ReplaceFailures : public LibRun, public ::testing::WithParamInterface<Repl
 Node* Operand(int which) {
   switch (which) {
     case 1:
-      return Tree(Ty, nullptr, {});
+      return Tree(kTy, nullptr, {});
     case 2:
       return MakeIntLeaf(1);
     case 3: {
-      Node* t = Tree(Ty, nullptr, {});
+      Node* t = Tree(kTy, nullptr, {});
       T(t)->arity = 9;
       return t;
     }
@@ -347,20 +343,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Trees, CheckTreeAcceptsNullAndSoundTreesOnly) {
   CheckTree(nullptr);
-  CheckTree(Tree(Ty, nullptr, {nullptr, nullptr}));
+  CheckTree(Tree(kTy, nullptr, {nullptr, nullptr}));
   EXPECT_EQ(FatalOf([] { CheckTree(MakeIntLeaf(1)); }), "(invalid tree)");
 }
 
 TEST_F(Trees, CheckTreeRefusesAnArityBeyondTheSlots) {
-  Node* t = Tree(Ty, nullptr, {});
+  Node* t = Tree(kTy, nullptr, {});
   T(t)->arity = -1;
   EXPECT_EQ(FatalOf([&] { CheckTree(t); }), "(invalid tree)");
 }
 
 TEST_F(Trees, LeftmostValueFollowsAnnotations) {
   Node* seven = MakeIntLeaf(7);
-  Node* inner = Tree(Ty, seven, {});
-  Node* outer = Tree(Cn, inner, {MakeIntLeaf(1)});
+  Node* inner = Tree(kTy, seven, {});
+  Node* outer = Tree(kCn, inner, {MakeIntLeaf(1)});
   Node* env = nullptr;
   Node* env2 = nullptr;
   Node* env3 = nullptr;
@@ -378,7 +374,7 @@ TEST_F(Trees, LeftmostValueFollowsAnnotations) {
       {nullptr, 0, "null"},
       {seven, 7, "a leaf"},
       {outer, 7, "a chain of annotations"},
-      {Tree(Ty, nullptr, {seven}), 0, "no annotation"},
+      {Tree(kTy, nullptr, {seven}), 0, "no annotation"},
       {env3, 2, "a cell's level"},
       {set, AsLeaf(set)->value, "a set's number"},
   };
@@ -392,11 +388,11 @@ TEST_F(Trees, LeftmostValueFollowsAnnotations) {
 
 TEST_F(Trees, LeftmostValueStopsOnACycleThroughSlotZero) {
   for (int length : {1, 2, 3, 7, 64, 1000}) {
-    Node* first = Tree(Ty, nullptr, {});
+    Node* first = Tree(kTy, nullptr, {});
     Node* last = first;
-    for (int i = 1; i < length; i++) last = Tree(Ty, last, {});
+    for (int i = 1; i < length; i++) last = Tree(kTy, last, {});
     T(first)->slot[0] = last;  // last -> ... -> first -> last
-    Node* lead = Tree(Cn, last, {});
+    Node* lead = Tree(kCn, last, {});
     EXPECT_EQ(LeftmostValue(last), 0) << length;
     EXPECT_EQ(LeftmostValue(lead), 0) << length;
   }

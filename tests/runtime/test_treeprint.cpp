@@ -18,10 +18,6 @@ namespace {
 using rtlibtest::LibRun;
 using Printer = LibRun;
 
-constexpr int32_t Cn = FunctorCode("cn");
-constexpr int32_t Ty = FunctorCode("ty");
-constexpr int32_t Rn = FunctorCode("rn");
-
 using rtlibtest::Tree;
 
 // A leaf of a kind that the compiler never makes.
@@ -34,8 +30,8 @@ Node* RawLeaf(int32_t kind, int32_t value) {
 
 // A type whose range names the type itself.
 Node* CyclicType() {
-  Node* range = Tree(Rn, nullptr, {MakeIntLeaf(0), MakeIntLeaf(9), nullptr});
-  Node* type = Tree(Ty, MakeIntLeaf(7), {range});
+  Node* range = Tree(kRn, nullptr, {MakeIntLeaf(0), MakeIntLeaf(9), nullptr});
+  Node* type = Tree(kTy, MakeIntLeaf(7), {range});
   AsTree(range)->slot[3] = type;
   return type;
 }
@@ -62,9 +58,9 @@ const PrintCase kPrintCases[] = {
     {"IntLeafNamingAText", 1, [] { return MakeIntLeaf(InternText("a b", 2)); }, 1, 99,
      "<int 30 '`a b`'>"},
     {"IntLeafOfNoString", 1, [] { return MakeIntLeaf(31); }, 1, 99, "<int 31>"},
-    {"ConstantAtLevel1", 1, [] { return Tree(Cn, MakeIntLeaf(5), {}); }, 1, 99,
+    {"ConstantAtLevel1", 1, [] { return Tree(kCn, MakeIntLeaf(5), {}); }, 1, 99,
      "<cn >%<int 5>"},
-    {"ConstantAtLevel3", 3, [] { return Tree(Cn, MakeIntLeaf(5), {}); }, 1, 99,
+    {"ConstantAtLevel3", 3, [] { return Tree(kCn, MakeIntLeaf(5), {}); }, 1, 99,
      "<cn=138 >%<int 5>"},
     {"ArityZero", 1, [] { return Tree(FunctorCode("no"), nullptr, {}); }, 1, 99, "<no >"},
     {"CodeZero", 1, [] { return Tree(0, nullptr, {}); }, 1, 99, "<= >"},
@@ -73,20 +69,20 @@ const PrintCase kPrintCases[] = {
     {"CodeWithoutNameAtLevel3", 3, [] { return Tree(97, nullptr, {}); }, 1, 99, "<=97 >"},
     {"NegativeCode", 1, [] { return Tree(-1, nullptr, {}); }, 1, 99, "< >"},
     {"ChildrenOnTheLine", 1,
-     [] { return Tree(Ty, nullptr, {MakeIntLeaf(1), nullptr, MakeIntLeaf(3)}); }, 2, 99,
+     [] { return Tree(kTy, nullptr, {MakeIntLeaf(1), nullptr, MakeIntLeaf(3)}); }, 2, 99,
      "<ty <int 1> <> <int 3>>"},
-    {"ChildrenBeyondTheDepth", 1, [] { return Tree(Ty, nullptr, {MakeIntLeaf(1)}); }, 1, 99,
+    {"ChildrenBeyondTheDepth", 1, [] { return Tree(kTy, nullptr, {MakeIntLeaf(1)}); }, 1, 99,
      "<ty <..>>"},
     {"AnnotationChainOnOneLine", 1,
-     [] { return Tree(Ty, Tree(Cn, Tree(Rn, MakeIntLeaf(2), {}), {}), {}); }, 1, 99,
+     [] { return Tree(kTy, Tree(kCn, Tree(kRn, MakeIntLeaf(2), {}), {}), {}); }, 1, 99,
      "<ty >%<cn >%<rn >%<int 2>"},
-    {"ChildrenIndented", 1, [] { return Tree(Ty, MakeIntLeaf(8), {MakeIntLeaf(1), nullptr}); },
+    {"ChildrenIndented", 1, [] { return Tree(kTy, MakeIntLeaf(8), {MakeIntLeaf(1), nullptr}); },
      3, 0, "\n<ty \n. <int 1> \n. <>>%<int 8>"},
     {"CycleEndsAtTheMark", 1, CyclicType, 9, 0,
      "\n<ty \n. <rn \n. . <int 0> \n. . <int 9> \n. . <..#>>>%<int 7>"},
     {"MarkedNodeAtDepthZero", 1,
      [] {
-       Node* t = Tree(Ty, nullptr, {nullptr});
+       Node* t = Tree(kTy, nullptr, {nullptr});
        AsTree(t)->slot[1] = t;
        return t;
      },
@@ -94,13 +90,13 @@ const PrintCase kPrintCases[] = {
     {"WholeChainDepth", 1,
      [] {
        Node* earlier = Tree(FunctorCode("st"), nullptr, {nullptr, MakeIntLeaf(3)});
-       return Tree(FunctorCode("st"), nullptr, {earlier, Tree(Cn, nullptr, {MakeIntLeaf(4)})});
+       return Tree(FunctorCode("st"), nullptr, {earlier, Tree(kCn, nullptr, {MakeIntLeaf(4)})});
      },
      9999, 99, "<st <..> <cn <int 4>>>"},
-    {"TruthLeaves", 1, [] { return Tree(Ty, nullptr, {RawLeaf(2, 1), RawLeaf(2, 0), RawLeaf(2, -3)}); },
+    {"TruthLeaves", 1, [] { return Tree(kTy, nullptr, {RawLeaf(2, 1), RawLeaf(2, 0), RawLeaf(2, -3)}); },
      2, 99, "<ty <T> <F> <F>>"},
     {"NameLeaves", 1,
-     [] { return Tree(Ty, nullptr, {RawLeaf(3, InternText("nm", 1)), RawLeaf(3, 5)}); }, 2, 99,
+     [] { return Tree(kTy, nullptr, {RawLeaf(3, InternText("nm", 1)), RawLeaf(3, 5)}); }, 2, 99,
      "<ty <snam 30=nm> <snam 5>>"},
     {"EmptyNode", 1, [] { return RawLeaf(0, 12); }, 1, 99, "<?>"},
     {"NumberedRecord", 1,
@@ -117,7 +113,7 @@ const PrintCase kPrintCases[] = {
      "<9HUH?>\n=================================================\n"},
     {"CorruptArityPrintsTheEightChildren", 1,
      [] {
-       Node* t = Tree(Ty, nullptr, {});
+       Node* t = Tree(kTy, nullptr, {});
        AsTree(t)->arity = 300;
        return t;
      },
@@ -194,7 +190,7 @@ TEST_F(Printer, SetsShowTheirMembersFromLevelThree) {
 }
 
 TEST_F(Printer, WatchedTreePrintsInFullOncePer120Lines) {
-  Node* t = Tree(Cn, MakeIntLeaf(5), {});
+  Node* t = Tree(kCn, MakeIntLeaf(5), {});
   EXPECT_EQ(WatchTree(t, 10), 0);
   EXPECT_EQ(WatchTree(t, -1), 0);
   EXPECT_EQ(WatchTree(t, 4), 1);
@@ -298,7 +294,7 @@ TEST_F(Printer, DumpTableListsEveryCellOnItsOwnLines) {
 
 TEST_F(Printer, CellValuesGoDeeperAtHigherLevels) {
   ScopesOpened = 0;
-  Node* deep = Tree(Ty, nullptr, {Tree(Ty, nullptr, {Tree(Ty, nullptr, {MakeIntLeaf(1)})})});
+  Node* deep = Tree(kTy, nullptr, {Tree(kTy, nullptr, {Tree(kTy, nullptr, {MakeIntLeaf(1)})})});
   Node* list = nullptr;
   into(-1, nullptr, deep, &list);
   std::string text = Traced(1, [&] {

@@ -21,10 +21,6 @@ namespace {
 
 using testsupport::ShowTree;
 
-constexpr int32_t kPk = FunctorCode("pk");
-constexpr int32_t kVr = FunctorCode("vr");
-constexpr int32_t kFn = FunctorCode("fn");
-
 int32_t Word(const char* text) { return InternText(text, WordKind); }
 
 Node* Child(Node* t, int i) {
