@@ -7,14 +7,18 @@
 
 namespace {
 
+constexpr int32_t kAc = FunctorCode("ac");
 constexpr int32_t kAd = FunctorCode("ad");
+constexpr int32_t kAl = FunctorCode("al");
 constexpr int32_t kAn = FunctorCode("an");
 constexpr int32_t kCn = FunctorCode("cn");
 constexpr int32_t kDf = FunctorCode("df");
 constexpr int32_t kDv = FunctorCode("dv");
 constexpr int32_t kEq = FunctorCode("eq");
+constexpr int32_t kFc = FunctorCode("fc");
 constexpr int32_t kGe = FunctorCode("ge");
 constexpr int32_t kGr = FunctorCode("gr");
+constexpr int32_t kIo = FunctorCode("io");
 constexpr int32_t kLe = FunctorCode("le");
 constexpr int32_t kLs = FunctorCode("ls");
 constexpr int32_t kMd = FunctorCode("md");
@@ -84,4 +88,21 @@ void NoteKept(Node* kept, uint32_t dropped) {
 uint32_t OperatorFacts(uint32_t a, uint32_t b, int32_t lo, int32_t hi) {
   const uint32_t both = a & b;
   return (both & FactConstant) | ((both & FactExact) != 0 && Within16(lo, hi) ? FactExact : 0u);
+}
+
+bool HoldsCall(Node* tree) {
+  static constexpr int32_t notEntered[] = {
+      FunctorCode("ty"), FunctorCode("vr"), kDf, FunctorCode("cl"),
+      FunctorCode("fn"), FunctorCode("tk"), kAl,
+  };
+  TreeNode* node = AsTree(tree);
+  if (node == nullptr) return false;
+  if (IsNode(tree, kFc) || IsNode(tree, kIo) || IsNode(tree, kAc)) return true;
+  for (int32_t f : notEntered) {
+    if (IsNode(tree, f)) return false;
+  }
+  for (int32_t i = 1; i <= node->arity && i <= MaxArity; ++i) {
+    if (HoldsCall(node->slot[i])) return true;
+  }
+  return false;
 }
