@@ -40,7 +40,7 @@ Node* RangeType(int32_t hi, Node* base) {
 //     type := ty(-, sz{2}, S)  tree := ar{bytes}(-, type, count)  !3 "]"
 //   | IsObject(name, size, type; T) [ "(" ")" ]  tree := al{size}(T) )
 // A new array is always an open-array reference. The count is constant only where its
-// range may decide (exactness.h).
+// range may decide (exactness.h) and it makes no call.
 int Creator(Node* env, Node** tree, Node** type) {
   Rule r("Creator", CreatorErr, EnvArg(env));
   Node* elementType = nullptr;
@@ -69,7 +69,8 @@ int Creator(Node* env, Node** tree, Node** type) {
                    TreeEq(countType, intType) != 0 && chi > 0 &&
                    r.MarkedChoice(
                        [&] {
-                         return clo == chi && RangeDecides(count) && Do([&] {
+                         return clo == chi && RangeDecides(count) && !HoldsCall(count) &&
+                                Do([&] {
                                   indexBase = RangeType(WrapSub(chi, 1), intType);
                                   bytes = WrapMul(elemSize, chi);
                                   countChild = nullptr;

@@ -10,6 +10,9 @@
 //   part that holds one folds to a single value, such as (x & 0).
 // Then whole programs: the expression in every position whose code its range may decide,
 // compiled and run on the test machine, prints what the expression means there.
+// With calls among the leaves (f1(x), which gives its argument, also inside a part of one
+// value such as (f1(x) & 0)), every call written stays in the tree, and in a program runs
+// once wherever the expression is evaluated.
 #include "parser/exactness.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +42,7 @@ struct Expr {
   std::string op;  // "" a leaf, "neg", "~", or the binary operator
   int32_t value = 0;
   int variable = -1;  // 0..2 for x, y, n
+  bool call = false;  // a variable leaf written as f1(variable), whose value is the variable's
   std::unique_ptr<Expr> a, b;
 };
 
@@ -47,9 +51,10 @@ const char* const kVariables[] = {"x", "y", "n"};
 class Generator {
  public:
   // With variableParts, a leaf is now and then a part that holds a variable and has a range
-  // of one value: (x & 0), (-1 | y), (n * 0), ((x & 255) >> 8), which the rules fold.
-  explicit Generator(uint32_t seed, bool variableParts = false)
-      : random_(seed), variableParts_(variableParts) {}
+  // of one value: (x & 0), (-1 | y), (n * 0), ((x & 255) >> 8), which the rules fold. With
+  // calls, a variable leaf is now and then the call f1(x), in such parts too.
+  explicit Generator(uint32_t seed, bool variableParts = false, bool calls = false)
+      : random_(seed), variableParts_(variableParts), calls_(calls) {}
 
   std::unique_ptr<Expr> Make(int depth) {
     auto e = std::make_unique<Expr>();
@@ -57,6 +62,7 @@ class Generator {
       if (variableParts_ && Pick(3) == 0) return VariablePart();
       if (Pick(5) < 3) {
         e->variable = static_cast<int>(Pick(3));
+        e->call = calls_ && Pick(2) == 0;
       } else {
         static constexpr int32_t constants[] = {0,  1,  2,    3,     5,     7,     8,     14,
                                                 15, 16, 31,   255,   256,   1000,  32767, 32768,
@@ -82,10 +88,11 @@ class Generator {
   uint64_t Pick(uint64_t n) { return std::uniform_int_distribution<uint64_t>(0, n - 1)(random_); }
 
  private:
-  static std::unique_ptr<Expr> Leaf(int variable, int32_t value) {
+  std::unique_ptr<Expr> Leaf(int variable, int32_t value) {
     auto e = std::make_unique<Expr>();
     e->variable = variable;
     e->value = value;
+    e->call = variable >= 0 && calls_ && Pick(2) == 0;
     return e;
   }
   static std::unique_ptr<Expr> Binary(const char* op, std::unique_ptr<Expr> a,
@@ -112,11 +119,13 @@ class Generator {
 
   std::mt19937 random_;
   bool variableParts_;
+  bool calls_;
 };
 
 // The source text, the variables written with the given names.
 std::string Source(const Expr& e, const char* const (&names)[3] = kVariables) {
   if (e.op.empty()) {
+    if (e.call) return "f1(" + std::string(names[e.variable]) + ")";
     if (e.variable >= 0) return names[e.variable];
     return e.value < 0 ? "(" + std::to_string(e.value) + ")" : std::to_string(e.value);
   }
@@ -128,6 +137,21 @@ std::string Source(const Expr& e, const char* const (&names)[3] = kVariables) {
 bool HoldsVariable(const Expr& e) {
   if (e.op.empty()) return e.variable >= 0;
   return HoldsVariable(*e.a) || (e.b && HoldsVariable(*e.b));
+}
+
+// The calls written in e.
+int Calls(const Expr& e) {
+  if (e.op.empty()) return e.call ? 1 : 0;
+  return Calls(*e.a) + (e.b ? Calls(*e.b) : 0);
+}
+
+// The call nodes (fc) in an expression tree.
+int CallNodes(Node* t) {
+  TreeNode* node = AsTree(t);
+  if (node == nullptr) return 0;
+  int count = IsNode(t, FunctorCode("fc")) ? 1 : 0;
+  for (int i = 1; i <= node->arity && i <= MaxArity; ++i) count += CallNodes(node->slot[i]);
+  return count;
 }
 
 int32_t Wrap(int64_t v) {
@@ -224,6 +248,9 @@ struct Machine {
       for (int i = 0; i < 3; ++i) {
         if (Slot(t, 1) == places[i]) out.v = vars[i];
       }
+    } else if (is("fc")) {
+      // f1(v) gives v: fc(-, at(-, v, -), ..).
+      out = Eval(Slot(Slot(t, 2), 2));
     } else if (is("ad") || is("su") || is("mp") || is("an") || is("or") || is("xo")) {
       both(&a, &b);
       const int64_t x = a.v;
@@ -271,12 +298,13 @@ struct Coverage {
   int parsed = 0;
   int exact = 0;
   int folded = 0;
+  int oneValueCalls = 0;  // a range of one value around a call, which stays
 };
 
 // Random expressions of the generator through Expression, each checked for 64 samples of
 // the variables: the range holds the language's value, an exact tree computes it on the
 // machine, a folded constant holds it, and only a tree without a variable is made of
-// constants alone.
+// constants alone. Every call written stays in the tree.
 void CheckRandomExpressions(Generator& gen, int rounds, Coverage* coverage) {
   testsupport::ExprBench bench;
   for (int round = 0; round < rounds; ++round) {
@@ -295,6 +323,8 @@ void CheckRandomExpressions(Generator& gen, int rounds, Coverage* coverage) {
     }
     ASSERT_EQ(r.result, 1) << text;
     ++coverage->parsed;
+    ASSERT_EQ(CallNodes(r.node), Calls(*e)) << text << ": a call was dropped: " << r.tree;
+    if (Calls(*e) > 0 && r.lo == r.hi) ++coverage->oneValueCalls;
     if ((r.facts & FactExact) != 0) ++coverage->exact;
     if ((r.facts & FactConstant) != 0) {
       ASSERT_FALSE(HoldsVariable(*e)) << text << " holds a variable, but counts as made of "
@@ -347,6 +377,18 @@ TEST(Exactness, FoldedPartsThatHoldAVariableKeepItsFacts) {
   EXPECT_GT(c.parsed, 400);
   EXPECT_GT(c.exact, 150);
   EXPECT_GT(c.folded, 50);
+}
+
+// The same with calls among the leaves, also inside the parts of one value: (f1(x) & 0)
+// keeps its call, and so does every expression around it.
+TEST(Exactness, FoldsKeepEveryCall) {
+  Generator gen(515151, true, true);
+  Coverage c;
+  CheckRandomExpressions(gen, 500, &c);
+  EXPECT_GT(c.parsed, 400);
+  EXPECT_GT(c.exact, 150);
+  EXPECT_GT(c.folded, 40);
+  EXPECT_GT(c.oneValueCalls, 60);
 }
 
 // A named constant is one node, shared by every use of the name: where a row keeps it and
@@ -444,6 +486,9 @@ std::string Hex16(int32_t v) {
 // One generated program: the expression as a global's and a local's initial value, assigned,
 // as an argument, returned, compared in a condition, as a switch selector and as an index of
 // a 5-element table, each run for its own values of the variables; and what it must print.
+// An expression that calls f1 also prints how often f1 ran: once per call written, wherever
+// the expression is evaluated (the counter is a global laid out before gv, whose initial
+// value calls f1).
 struct Program {
   std::string source;
   std::string output;
@@ -483,6 +528,9 @@ bool MakeProgram(Generator& gen, const Expr& e, Program* p) {
   // passes; the index is tested within -16384..16383.
   const bool wide = global.constant && Word(global.whole) != global.whole;
   const bool indexed = !wide && index.v >= -16384 && index.v <= 16383;
+  const int calls = Calls(e);
+  // Each line ends with the number of calls since the last one, when e makes calls.
+  const std::string counted = calls > 0 ? " show(calls); calls = 0;" : "";
   std::vector<std::string> lines;
   auto args = [](const int32_t (&v)[3]) {
     return std::to_string(v[0]) + ", " + std::to_string(v[1]) + ", " + std::to_string(v[2]);
@@ -496,6 +544,12 @@ bool MakeProgram(Generator& gen, const Expr& e, Program* p) {
   lines.push_back("  digit(v & 15); putc(32);");
   lines.push_back("}");
   lines.push_back("final int[] T = {11, 22, 33, 44, 55};");
+  int32_t callLine = 0;
+  if (calls > 0) {
+    lines.push_back("int calls = 0;");
+    lines.push_back("int f1(int v) { calls = calls + 1; return v; }");
+    callLine = static_cast<int32_t>(lines.size());
+  }
   for (int i = 0; i < 3; ++i) {
     lines.push_back("int " + std::string(kGlobals[i]) + " = " + std::to_string(globalVars[i]) +
                     ";");
@@ -519,17 +573,18 @@ bool MakeProgram(Generator& gen, const Expr& e, Program* p) {
     lines.push_back("    default: putc(68); break;");
     lines.push_back("  }");
   }
-  lines.push_back("  putc(10);");
+  lines.push_back(" " + counted + " putc(10);");
   lines.push_back("}");
   lines.push_back("void ix(int x, int y, int n) {");
   int32_t indexLine = 0;
   if (indexed) {
-    lines.push_back("  show(T[" + text + "]);");
-    indexLine = static_cast<int32_t>(lines.size());
+    lines.push_back("  show(T[" + text + "]);" + counted);
+    // The error names the last line record that ran: after a call in the index, f1's.
+    indexLine = calls > 0 ? callLine : static_cast<int32_t>(lines.size());
   }
   lines.push_back("}");
   lines.push_back("void main() {");
-  lines.push_back("  show(gv); putc(10);");
+  lines.push_back("  show(gv);" + counted + " putc(10);");
   lines.push_back("  at(" + args(atVars[0]) + ");");
   lines.push_back("  at(" + args(atVars[1]) + ");");
   lines.push_back("  ix(" + args(indexVars) + ");");
@@ -538,7 +593,11 @@ bool MakeProgram(Generator& gen, const Expr& e, Program* p) {
   p->source.clear();
   for (const std::string& line : lines) p->source += line + "\r\n";
 
-  p->output = Hex16(global.v) + "\n";
+  // The calls made by `evaluations` evaluations of e.
+  const auto made = [&](int evaluations) {
+    return calls > 0 ? Hex16(calls * evaluations) : std::string();
+  };
+  p->output = Hex16(global.v) + made(1) + "\n";
   for (const Meaning& m : at) {
     for (int i = 0; i < 4; ++i) p->output += Hex16(m.v);
     if (!wide) {
@@ -546,13 +605,13 @@ bool MakeProgram(Generator& gen, const Expr& e, Program* p) {
       p->output += less ? "<" : ">";
       p->output += m.v == 0 ? "0" : m.v == 1 ? "1" : m.v == -1 ? "M" : "D";
     }
-    p->output += "\n";
+    p->output += made(wide ? 4 : 6) + "\n";
   }
   p->errorLine = 0;
   p->indexRead = false;
   if (indexed) {
     if (index.v >= 0 && index.v < 5) {
-      p->output += Hex16(kTable[index.v]);
+      p->output += Hex16(kTable[index.v]) + made(1);
       p->indexRead = true;
     } else {
       p->errorLine = indexLine;
@@ -563,17 +622,18 @@ bool MakeProgram(Generator& gen, const Expr& e, Program* p) {
   return true;
 }
 
-// Every position where the expression's range may decide its code (a fold of an initial
-// value, an argument, a returned value, a condition, a selector, an index and its check)
-// gives what the machine computes for the expression as written: a compiled, run program
-// prints the meaning of each.
-TEST(Exactness, RandomExpressionsInEveryPositionRunAsTheMachineComputes) {
-  Generator gen(262626, true);
+struct ProgramTally {
   int ran = 0;
   int indexErrors = 0;
   int indexReads = 0;
   int holdingVariable = 0;
-  for (int round = 0; round < 400; ++round) {
+  int calling = 0;
+};
+
+// Programs of random expressions (MakeProgram), each compiled, run on the test machine and
+// its output checked; a compile may only fail with a division by zero.
+void RunRandomPrograms(Generator& gen, int rounds, ProgramTally* tally) {
+  for (int round = 0; round < rounds; ++round) {
     const std::unique_ptr<Expr> e = gen.Make(1 + round % 4);
     Program p;
     if (!MakeProgram(gen, *e, &p)) continue;
@@ -592,18 +652,41 @@ TEST(Exactness, RandomExpressionsInEveryPositionRunAsTheMachineComputes) {
     if (p.errorLine != 0) {
       ASSERT_EQ(end, testsupport::RunEnd::RunError) << p.source << machine.Report();
       ASSERT_EQ(machine.ErrorLine(), p.errorLine) << p.source << machine.Report();
-      ++indexErrors;
+      ++tally->indexErrors;
     } else {
       ASSERT_EQ(end, testsupport::RunEnd::Halt) << p.source << machine.Report();
-      if (p.indexRead) ++indexReads;
+      if (p.indexRead) ++tally->indexReads;
     }
-    ++ran;
-    if (HoldsVariable(*e)) ++holdingVariable;
+    ++tally->ran;
+    if (HoldsVariable(*e)) ++tally->holdingVariable;
+    if (Calls(*e) > 0) ++tally->calling;
   }
-  EXPECT_GT(ran, 300);
-  EXPECT_GT(holdingVariable, 250);
-  EXPECT_GT(indexErrors, 80);
-  EXPECT_GT(indexReads, 80);
+}
+
+// Every position where the expression's range may decide its code (a fold of an initial
+// value, an argument, a returned value, a condition, a selector, an index and its check)
+// gives what the machine computes for the expression as written: a compiled, run program
+// prints the meaning of each.
+TEST(Exactness, RandomExpressionsInEveryPositionRunAsTheMachineComputes) {
+  Generator gen(262626, true);
+  ProgramTally t;
+  RunRandomPrograms(gen, 400, &t);
+  EXPECT_GT(t.ran, 300);
+  EXPECT_GT(t.holdingVariable, 250);
+  EXPECT_GT(t.indexErrors, 80);
+  EXPECT_GT(t.indexReads, 80);
+}
+
+// The same with calls among the leaves: in every position each call written runs once per
+// evaluation, also inside a part of one value such as (f1(x) & 0).
+TEST(Exactness, RandomExpressionsWithCallsRunEveryCallOnce) {
+  Generator gen(424243, true, true);
+  ProgramTally t;
+  RunRandomPrograms(gen, 300, &t);
+  EXPECT_GT(t.ran, 200);
+  EXPECT_GT(t.calling, 150);
+  EXPECT_GT(t.indexErrors, 50);
+  EXPECT_GT(t.indexReads, 50);
 }
 
 }  // namespace
