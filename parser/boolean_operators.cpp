@@ -75,7 +75,7 @@ int BoolLevelRule(const BoolLevel& level, Node* env, Node** tree, Node** type, i
                             both(*lo, *hi);
                             return;
                           }
-                          NoteKept(*tree, FactsOf(t2));
+                          *tree = KeepOperand(*tree, FactsOf(t2));
                         });
                },
                [&] {
@@ -85,8 +85,7 @@ int BoolLevelRule(const BoolLevel& level, Node* env, Node** tree, Node** type, i
                             both(lo2, hi2);
                             return;
                           }
-                          NoteKept(t2, FactsOf(*tree));
-                          *tree = t2;
+                          *tree = KeepOperand(t2, FactsOf(*tree));
                           *lo = lo2;
                           *hi = hi2;
                         });

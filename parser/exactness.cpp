@@ -54,10 +54,17 @@ void NoteFolded(Node* folded, Node* from) {
 
 void NoteBuilt(Node* constant) { NoteFacts(constant, FactsOf(constant)); }
 
-void NoteKept(Node* kept, uint32_t dropped) {
+Node* KeepOperand(Node* kept, uint32_t dropped) {
   auto& noted = NotedFacts();
   const auto found = noted.find(kept);
-  if (found != noted.end()) found->second = KeptFacts(found->second, dropped);
+  if (found != noted.end()) {
+    found->second = KeptFacts(found->second, dropped);
+    return kept;
+  }
+  if ((dropped & FactConstant) != 0 || !IsNode(kept, kCn)) return kept;
+  Node* own = MakeNode(kCn, MakeIntLeaf(LeftmostValue(kept)));
+  NoteFacts(own, KeptFacts(FactsOf(kept), dropped));
+  return own;
 }
 
 uint32_t OperatorFacts(uint32_t a, uint32_t b, int32_t lo, int32_t hi) {

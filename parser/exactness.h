@@ -28,7 +28,7 @@
 // that was never noted has no facts, so it decides nothing. "Made of constants alone" follows
 // the expression as written: a constant folded from a tree that holds a variable is noted
 // exact only (NoteFolded), whatever its value, and so is an operand kept where a rule drops
-// the other one that holds a variable (NoteKept).
+// the other one that holds a variable (KeepOperand).
 #pragma once
 #include <cstdint>
 
@@ -75,10 +75,11 @@ void NoteBuilt(Node* constant);
 inline uint32_t KeptFacts(uint32_t kept, uint32_t dropped) {
   return kept & ((dropped & FactConstant) | FactExact);
 }
-// Notes KeptFacts on the kept tree itself where it was built for this expression (it has
-// noted facts). A constant bound to a name (a named constant, true, false) is shared by
-// every use of the name and keeps its own facts.
-void NoteKept(Node* kept, uint32_t dropped);
+// The tree that stands for a kept operand, with KeptFacts noted: the kept tree itself where it
+// was built for this expression (it has noted facts). A constant bound to a name (a named
+// constant, true, false) is shared by every use of the name and keeps its own facts, so where
+// the dropped operand holds a variable the kept value is a new cn node of its own.
+Node* KeepOperand(Node* kept, uint32_t dropped);
 
 // The facts of an operator with the given operand facts and result range: constant when
 // every operand is, exact when every operand is and the range lies within 16 bits (the

@@ -210,12 +210,10 @@ int MathTerm(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
           NoteFacts(node, OperatorFacts(leftFacts, rightFacts, *lo, *hi));
           break;
         case ResultTree::Left:
-          node = left;
-          NoteKept(node, rightFacts);
+          node = KeepOperand(left, rightFacts);
           break;
         case ResultTree::Right:
-          node = right;
-          NoteKept(node, leftFacts);
+          node = KeepOperand(right, leftFacts);
           break;
         case ResultTree::NegRight:
         case ResultTree::NegLeft: {

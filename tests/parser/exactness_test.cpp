@@ -392,13 +392,15 @@ TEST(Exactness, FoldsKeepEveryCall) {
 }
 
 // A named constant is one node, shared by every use of the name: where a row keeps it and
-// drops the other operand (x * Z keeps Z), its other uses still count as made of constants
-// alone, and Z + 40000 folds by the 32-bit rules.
+// drops an operand that holds a variable (x * Z keeps Z), the kept value is a node of its own
+// that holds the variable, so the sum around it is no constant expression; the other use of
+// Z still counts as made of constants alone, and (Z + 40000) folds by the 32-bit rules.
 TEST(Exactness, ANamedConstantKeptByARowStaysConstantElsewhere) {
   testsupport::ExprBench bench;
   bench.Declare([](testsupport::BenchScope& s) { s.Constant("Z", s.Named("int"), 0); });
   const testsupport::BenchResult r = bench.Expr("(x * Z) + (Z + 40000) / 7");
-  EXPECT_EQ(r.tree, "cn{5714}()");
+  EXPECT_EQ(r.tree, "ad{$int}(cn{0}(), dv{$int}(cn{40000}(), cn{7}()))");
+  EXPECT_EQ(bench.Expr("Z + 40000").tree, "cn{40000}()");
 }
 
 // ---- Whole programs: the expression in every position whose code a range may decide ----
