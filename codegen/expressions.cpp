@@ -69,12 +69,34 @@ bool Operands(int32_t loc, int32_t* end, Node** pending, Node* t) {
          ListMerge(left, right, pending);
 }
 
-// f(l, r): [l] [r], the trace option, the operator's bytes.
+// Whether the comparison t holds its left operand across a call in its right one: a
+// reference (the common type is one) loaded from a place (dr), which the call may release,
+// so that a new block could take its address and compare equal to it.
+bool HoldsLeft(Node* t) {
+  static constexpr int32_t comparisons[] = {Eq, Ne, Ls, Gr, Ge, Le};
+  bool comparison = false;
+  for (int32_t f : comparisons) comparison = comparison || Is(t, f);
+  return comparison && Is(Child(t, 1), Dr) && codegen::MakesCall(Child(t, 2)) &&
+         codegen::IsReferenceType(pending::Part(t, 0));
+}
+
+// f(l, r): [l] [r], the trace option, the operator's bytes. A comparison that holds its left
+// operand (HoldsLeft) counts it and keeps it under both operands, then releases it from under
+// the result: [l] 60 01 04 [r], the trace option, the operator's bytes, 06 23 09 05 05.
 bool Binary(RuleBase& r, int32_t f, std::initializer_list<int32_t> op, int32_t loc,
             int32_t* newLoc, Node** pending, Node* t) {
+  int32_t mid = 0;
   int32_t end = 0;
-  return Is(t, f) && Operands(loc, &end, pending, t) && TraceOption(r, t) &&
-         PutBytes(op, end, newLoc);
+  Node* left = nullptr;
+  Node* right = nullptr;
+  if (!Is(t, f)) return false;
+  if (!HoldsLeft(t)) {
+    return Operands(loc, &end, pending, t) && TraceOption(r, t) && PutBytes(op, end, newLoc);
+  }
+  return CodeGen(loc, &mid, &left, Child(t, 1)) && Count(mid, &mid) && PutBy(OpDup, mid, &mid) &&
+         CodeGen(mid, &end, &right, Child(t, 2)) && ListMerge(left, right, pending) &&
+         TraceOption(r, t) && PutBytes(op, end, &end) && PutBy(OpSwap, end, &end) &&
+         Release(end, newLoc);
 }
 
 // f(x): [x], the trace option when asked, the operator's bytes.

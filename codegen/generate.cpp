@@ -3,6 +3,7 @@
 
 #include "codegen/codegen.h"
 #include "codegen/image.h"
+#include "codegen/pending.h"
 #include "runtime/functors.h"
 #include "runtime/trace.h"
 #include "runtime/tree.h"
@@ -78,6 +79,30 @@ Node* HeldReference(Node* place) {
     }
   }
   return nullptr;
+}
+
+Node* AddressOwner(Node* argument) {
+  for (Node* t = argument; t != nullptr; t = Child(t, 1)) {
+    if (Is(t, FunctorCode("un"))) {
+      Node* source = Child(Child(t, 1), 1);
+      const bool frameWord = Is(Child(t, 1), FunctorCode("dr")) && Is(source, FunctorCode("of")) &&
+                             Child(source, 1) == nullptr;
+      return t != argument && !frameWord && !MakesCall(Child(t, 1)) ? t : nullptr;
+    }
+    if (!Is(t, FunctorCode("ki")) && !Is(t, FunctorCode("of")) && !Is(t, FunctorCode("rx")) &&
+        !Is(t, FunctorCode("ad")) && !Is(t, FunctorCode("bt"))) {
+      return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+bool IsReferenceType(Node* t) {
+  Node* shape = Child(t, 3);
+  if (!Is(t, FunctorCode("ty"))) return false;
+  if (Is(shape, FunctorCode("pt"))) return true;
+  Node* upper = Child(Child(Child(shape, 1), 3), 2);  // ar(ty(-, sz, rn(lo, upper, ..)), ..)
+  return Is(shape, FunctorCode("ar")) && Is(upper, FunctorCode("cn")) && pending::Value(upper) < 0;
 }
 
 void HoldInPlace(Node* un) {
