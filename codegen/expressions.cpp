@@ -182,7 +182,9 @@ int CodExGen1Err(int32_t err) { return NoMessages{}(err); }
 //     or(l, r) [l] [r] 1A | an(l, r) [l] [r] 19
 //   | eq(x, cn{0}) [x] 11 | eq(cn{0}, x) [x] 11 | eq(l, r) [l] [r] 12 | ne(l, r) [l] [r] 13
 //   | ls 14 | gr 15 | ge 17 | le 16 | xo 1B | sh 18 | ad 1C | su 1D
-// each with the trace option before the operator.
+// each with the trace option before the operator. A comparison of a reference loaded from a
+// place with an operand that makes a call holds the left one across the call:
+// [l] 60 01 04 [r] op 06 23 09 05 05.
 int CodExGen2(int32_t loc, int32_t* newLoc, Node** pending, Node* t) {
   Rule r("CodExGen2", CodExGen2Err, TreeArg(t), IntArg(loc));
   auto binary = [&](int32_t f, int32_t op) { return Binary(r, f, {op}, loc, newLoc, pending, t); };
