@@ -28,12 +28,34 @@ bool Operands(int32_t loc, int32_t* end, Node** pending, Node* t) {
          ListMerge(left, right, pending);
 }
 
-// f(l, r): [l] [r], the trace option, the operator's bytes.
+// Whether the comparison t holds its left operand across a call in its right one: a
+// reference (the common type is one) loaded from a place (dr), which the call may release,
+// so that a new block could take its address and compare equal to it.
+bool HoldsLeft(Node* t) {
+  static constexpr int32_t comparisons[] = {kEq, kNe, kLs, kGr, kGe, kLe};
+  bool comparison = false;
+  for (int32_t f : comparisons) comparison = comparison || Is(t, f);
+  return comparison && Is(Child(t, 1), kDr) && codegen::MakesCall(Child(t, 2)) &&
+         codegen::IsReferenceType(pending::Part(t, 0));
+}
+
+// f(l, r): [l] [r], the trace option, the operator's bytes. A comparison that holds its left
+// operand (HoldsLeft) counts it and keeps it under both operands, then releases it from under
+// the result: [l] 60 01 04 [r], the trace option, the operator's bytes, 06 23 09 05 05.
 bool Binary(RuleBase& r, int32_t f, std::initializer_list<int32_t> op, int32_t loc,
             int32_t* newLoc, Node** pending, Node* t) {
+  int32_t mid = 0;
   int32_t end = 0;
-  return Is(t, f) && Operands(loc, &end, pending, t) && TraceOption(r, t) &&
-         PutBytes(op, end, newLoc);
+  Node* left = nullptr;
+  Node* right = nullptr;
+  if (!Is(t, f)) return false;
+  if (!HoldsLeft(t)) {
+    return Operands(loc, &end, pending, t) && TraceOption(r, t) && PutBytes(op, end, newLoc);
+  }
+  return CodeGen(loc, &mid, &left, Child(t, 1)) && Count(mid, &mid) && PutBy(OpDup, mid, &mid) &&
+         CodeGen(mid, &end, &right, Child(t, 2)) && ListMerge(left, right, pending) &&
+         TraceOption(r, t) && PutBytes(op, end, &end) && PutBy(OpSwap, end, &end) &&
+         Release(end, newLoc);
 }
 
 // f(x): [x], the trace option when asked, the operator's bytes.
@@ -119,7 +141,9 @@ int CodExGen1Err(int32_t err) { return NoMessages{}(err); }
 //     or(l, r) [l] [r] 1A | an(l, r) [l] [r] 19
 //   | eq(x, cn{0}) [x] 11 | eq(cn{0}, x) [x] 11 | eq(l, r) [l] [r] 12 | ne(l, r) [l] [r] 13
 //   | ls 14 | gr 15 | ge 17 | le 16 | xo 1B | sh 18 | ad 1C | su 1D
-// each with the trace option before the operator.
+// each with the trace option before the operator. A comparison of a reference loaded from a
+// place with an operand that makes a call holds the left one across the call:
+// [l] 60 01 04 [r] op 06 23 09 05 05.
 int CodExGen2(int32_t loc, int32_t* newLoc, Node** pending, Node* t) {
   Rule r("CodExGen2", CodExGen2Err, TreeArg(t), IntArg(loc));
   auto binary = [&](int32_t f, int32_t op) { return Binary(r, f, {op}, loc, newLoc, pending, t); };

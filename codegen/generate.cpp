@@ -3,6 +3,7 @@
 
 #include "codegen/codegen.h"
 #include "codegen/image.h"
+#include "codegen/pending.h"
 #include "runtime/functors.h"
 #include "runtime/trace.h"
 #include "runtime/tree.h"
@@ -69,6 +70,30 @@ Node* HeldReference(Node* place) {
     }
   }
   return nullptr;
+}
+
+Node* AddressOwner(Node* argument) {
+  for (Node* t = argument; t != nullptr; t = Child(t, 1)) {
+    if (Is(t, kUn)) {
+      Node* source = Child(Child(t, 1), 1);
+      const bool frameWord = Is(Child(t, 1), kDr) && Is(source, kOf) &&
+                             Child(source, 1) == nullptr;
+      return t != argument && !frameWord && !MakesCall(Child(t, 1)) ? t : nullptr;
+    }
+    if (!Is(t, kKi) && !Is(t, kOf) && !Is(t, kRx) &&
+        !Is(t, kAd) && !Is(t, kBt)) {
+      return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+bool IsReferenceType(Node* t) {
+  Node* shape = Child(t, 3);
+  if (!Is(t, kTy)) return false;
+  if (Is(shape, kPt)) return true;
+  Node* upper = Child(Child(Child(shape, 1), 3), 2);  // ar(ty(-, sz, rn(lo, upper, ..)), ..)
+  return Is(shape, kAr) && Is(upper, kCn) && pending::Value(upper) < 0;
 }
 
 void HoldInPlace(Node* un) {

@@ -48,6 +48,26 @@ Node* HeldReference(Node* place);
 void HoldInPlace(Node* un);
 inline constexpr int32_t HeldUnder = 1;
 
+// ---- References held across a call in an argument list ----
+// A fixed array that lives in a counted block (an object's field) is passed to an open-array
+// parameter by its address, uncounted; so is an address that "&" takes inside one. When a
+// call runs after the argument's reference has been read (in a later argument, or in the
+// argument's own index), the call may release the block: the callee would then read and
+// write freed memory. The call therefore holds that reference: it loads and counts it before
+// its result slot, below the words that the callee takes, and releases it once the callee
+// has returned. The argument loads the same reference again when no call runs in between.
+
+// The reference of the counted block into which an argument's address points: the first un
+// node below the argument's place (through ki, of, rx, ad and bt), whose own path makes no
+// call; none for an argument that is a value, and none when the reference is a frame word (a
+// local or a parameter, which keeps its count and which no call can replace).
+Node* AddressOwner(Node* argument);
+
+// Whether t is a reference type (passed as a 2-byte reference): a class reference (a ty whose
+// shape is pt) or an open array (a ty whose shape is an ar node with an index range below 0).
+// Read from the tree alone: no rule runs.
+bool IsReferenceType(Node* t);
+
 }  // namespace codegen
 
 // The rule files that include this header read trees and pending lists and write code through

@@ -4,6 +4,7 @@
 // follows it. Jumps whose targets are not known yet are left as zero holes and listed in the
 // pending list (codegen/pending.h); loops, switches and case groups get their address marks.
 #include <cstdint>
+#include <vector>
 
 #include "codegen/codegen.h"
 #include "codegen/generate.h"
@@ -206,22 +207,70 @@ bool Assignment(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node*
          ListMerge(codeList, p, pending);
 }
 
+// The references that a call holds across it (codegen::AddressOwner), in argument order: for
+// each argument that passes an address inside a counted block, when a call runs after the
+// argument's reference is read (in a later argument or in the argument itself) and none runs
+// before it (no earlier argument makes a call, so the reference that the call loads first is
+// the one that the argument loads again).
+std::vector<Node*> HeldAcrossCall(Node* arguments) {
+  std::vector<Node*> order;
+  for (Node* at = arguments; at != nullptr; at = Part(at, 1)) order.insert(order.begin(), at);
+  std::vector<Node*> held;
+  for (size_t i = 0; i < order.size(); ++i) {
+    Node* argument = Part(order[i], 2);
+    Node* owner = codegen::AddressOwner(argument);
+    bool callAfter = codegen::MakesCall(argument);
+    for (size_t j = i + 1; j < order.size() && !callAfter; ++j) {
+      callAfter = codegen::MakesCall(Part(order[j], 2));
+    }
+    if (owner != nullptr && callAfter) held.push_back(owner);
+    if (codegen::MakesCall(argument)) break;
+  }
+  return held;
+}
+
 // fc{callee}(code, arguments, nt{name}(), nn{size}()): a zero word per started pair of result
-// bytes, the arguments, 40 00 (the global base), OpCall of the callee's procedure number.
+// bytes, the arguments, 40 00 (the global base), OpCall of the callee's procedure number. The
+// references held across the call (HeldAcrossCall) come first, each loaded and counted
+// ([reference] 60 01), and are released after it, the last first, from under the result:
+// ( 06 ) 23 09 05 05 each.
 bool Call(RuleBase& r, int32_t& name, int32_t loc, int32_t* newLoc, Node** pending,
           Node* stmt) {
   int32_t a = 0, at = 0, number = 0, size = 0;
   Node* codeList = nullptr;
   Node* argumentList = nullptr;
+  Node* heldList = nullptr;
+  Node* before = nullptr;
+  std::vector<Node*> held;
+  auto hold = [&] {
+    held = HeldAcrossCall(Part(stmt, 2));
+    for (Node* owner : held) {
+      Node* list = nullptr;
+      if (!CodeGen(a, &a, &list, Part(owner, 1)) || !Count(a, &a) ||
+          !ListMerge(heldList, list, &heldList)) {
+        return false;
+      }
+    }
+    return true;
+  };
+  auto release = [&] {
+    for (size_t i = 0; i < held.size(); ++i) {
+      if ((size > 0 && !PutBy(OpSwap, at, &at)) || !Release(at, &at)) return false;
+    }
+    *newLoc = at;
+    return true;
+  };
   return Is(stmt, kFc) && CodeGen(loc, &a, &codeList, Part(stmt, 1)) && Do([&] {
            number = Value(stmt);
            name = Value(Part(stmt, 3));
            size = Value(Part(stmt, 4));
          }) &&
-         TraceOption(r, stmt) && r.Arm(1) && number > 0 &&
+         TraceOption(r, stmt) && r.Arm(1) && number > 0 && hold() &&
          PushZeros(size > 0 ? (size + 1) / 2 : 0, a, &at) &&
          CodeGen(at, &at, &argumentList, Part(stmt, 2)) && PutBytes({OpLoadLocal, 0}, at, &at) &&
-         PutIntger((OpCall << 8) + number, at, newLoc) && ListMerge(codeList, argumentList, pending);
+         PutIntger((OpCall << 8) + number, at, &at) && release() &&
+         (held.empty() ? Do([&] { before = codeList; }) : ListMerge(codeList, heldList, &before)) &&
+         ListMerge(before, argumentList, pending);
 }
 
 // The continues of a do loop's body go to the condition test: the holes of the nx entries of

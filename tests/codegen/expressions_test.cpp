@@ -45,6 +45,23 @@ TEST_F(ExpressionTest, Bytes) {
       {"eq(dr(of{6}()), df(-, -, cn{}()))", "40 03 20 12"},
       {"eq(cn{1}(), cn{2}())", "21 22 12"},
       {"ne(dr(of{6}()), cn{0}())", "40 03 20 13"},
+      // a reference compared with a call's result is counted and kept under both operands,
+      // then released from under the result; an int or a fixed array is not
+      {"eq{ty(-, sz{2}(), pt(cl()))}(dr(gl{6}()), fc{fn{3}()}(-, -, nt{\"g\"}(), nn{2}()))",
+       "40 00 26 1C 0C 60 01 04 20 40 00 60 03 12 06 23 09 05 05"},
+      {"ne{ty(-, sz{2}(), ar(ty(-, sz{2}(), rn(cn{0}(), cn{-1}())), ty()))}(dr(of{6}()), "
+       "fc{fn{3}()}(-, -, nt{\"g\"}(), nn{2}()))",
+       "40 03 60 01 04 20 40 00 60 03 13 06 23 09 05 05"},
+      {"eq{ty(-, sz{4}(), ar(ty(-, sz{2}(), rn(cn{0}(), cn{1}())), ty()))}(dr(of{6}()), "
+       "fc{fn{3}()}(-, -, nt{\"g\"}(), nn{2}()))",
+       "40 03 20 40 00 60 03 12"},
+      {"eq{ty(-, sz{2}(), rn(cn{0}(), cn{9}()))}(dr(of{6}()), "
+       "fc{fn{3}()}(-, -, nt{\"g\"}(), nn{2}()))",
+       "40 03 20 40 00 60 03 12"},
+      // a left operand that no call can release: a call's result
+      {"eq{ty(-, sz{2}(), pt(cl()))}(fc{fn{3}()}(-, -, nt{\"g\"}(), nn{2}()), "
+       "fc{fn{3}()}(-, -, nt{\"g\"}(), nn{2}()))",
+       "20 40 00 60 03 20 40 00 60 03 12"},
       {"ls(cn{1}(), cn{2}())", "21 22 14"},
       {"gr(cn{1}(), cn{2}())", "21 22 15"},
       {"ge(cn{1}(), cn{2}())", "21 22 17"},

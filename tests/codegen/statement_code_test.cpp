@@ -100,6 +100,28 @@ TEST(CoStmGen, StatementBytes) {
       {"void call with arguments",
        "fc{fn{2}()}(-, at(at(-, cn{1}(), -), cn{2}(), -), nt{\"f\"}(), nn{}())", 100,
        "21 22 40 00 60 02", "-"},
+      // An object's fixed array passed by its address before an argument that calls: the
+      // object's reference is loaded and counted below the result slot, and released from
+      // under the result once the call is done; as a void call, with nothing to swap.
+      {"call holding an object across a later argument's call",
+       "fc{fn{2}()}(-, at(at(-, ki(of{4}(un(dr(gl{6}())))), pt()), "
+       "fc{fn{3}()}(-, -, nt{\"g\"}(), nn{2}()), -), nt{\"f\"}(), nn{2}())",
+       100,
+       "40 00 26 1C 0C 60 01 20 40 00 26 1C 0C 04 11 C0 02 21 09 24 1C 60 01 20 40 00 60 03 "
+       "40 00 60 02 06 23 09 05 05",
+       "-"},
+      {"void call holding an object across a later argument's call",
+       "fc{fn{2}()}(-, at(at(-, ki(of{4}(un(dr(gl{6}())))), pt()), "
+       "fc{fn{3}()}(-, -, nt{\"g\"}(), nn{2}()), -), nt{\"f\"}(), nn{}())",
+       100,
+       "40 00 26 1C 0C 60 01 40 00 26 1C 0C 04 11 C0 02 21 09 24 1C 60 01 20 40 00 60 03 "
+       "40 00 60 02 23 09 05 05",
+       "-"},
+      // An object in a local or a parameter keeps its own count: nothing is held.
+      {"call passing a local object's fixed array before a call",
+       "fc{fn{2}()}(-, at(at(-, ki(of{4}(un(dr(of{6}())))), pt()), "
+       "fc{fn{3}()}(-, -, nt{\"g\"}(), nn{2}()), -), nt{\"f\"}(), nn{2}())",
+       100, "20 40 03 04 11 C0 02 21 09 24 1C 60 01 20 40 00 60 03 40 00 60 02", "-"},
       {"nine zero words", "zz{9}()", 100, "20 20 20 20 20 20 20 20 20", "-"},
       {"ten zero words", "zz{10}()", 100, "29 20 06 21 1D 04 11 FF F8", "-"},
       {"forty zero words", "zz{40}()", 100, "01 00 27 20 06 21 1D 04 11 FF F8", "-"},

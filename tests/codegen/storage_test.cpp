@@ -242,4 +242,38 @@ TEST(HeldReference, OfPlaces) {
   }
 }
 
+// The reference that a call holds for an argument that passes an address: the first un below
+// the argument's place (through ki, of, rx, ad and bt) unless it is loaded from a frame word
+// or its own path makes a call; none for an argument that is a value.
+TEST(AddressOwner, OfArguments) {
+  struct Case {
+    const char* argument;
+    const char* owner;  // "-" for none
+  };
+  const std::vector<Case> cases = {
+      // an object's fixed array, the object in a global
+      {"ki(of{4}(un(dr(gl{6}()))))", "un(dr(gl{6}()))"},
+      // the object in a local or a parameter, which keeps its count
+      {"ki(of{4}(un(dr(of{6}()))))", "-"},
+      {"ki(of{4}(un(dr(of{-2}()))))", "-"},
+      // an address taken in an open array held by an object in a local
+      {"of{2}(un(dr(of{2}(un(dr(of{6}()))))))", "un(dr(of{2}(un(dr(of{6}())))))"},
+      // an element's address at an index that calls
+      {"rx{-2}(un(dr(gl{6}())), fc{2}())", "un(dr(gl{6}()))"},
+      {"bt(ad(un(dr(gl{6}())), dr(of{6}())))", "un(dr(gl{6}()))"},
+      // a reference whose own path calls cannot be loaded twice
+      {"of{2}(un(dr(rx{-2}(un(dr(gl{6}())), fc{2}()))))", "-"},
+      // fixed arrays in the frame and in the global area, and values
+      {"of{6}()", "-"},
+      {"of{6}(gl())", "-"},
+      {"dr(ki(of{4}(un(dr(gl{6}())))))", "-"},
+      {"un(dr(gl{6}()))", "-"},
+      {"fc{2}()", "-"},
+  };
+  for (const Case& c : cases) {
+    Node* owner = codegen::AddressOwner(ParseTree(c.argument));
+    EXPECT_EQ(owner == nullptr ? "-" : ShowTree(owner), c.owner) << c.argument;
+  }
+}
+
 }  // namespace
