@@ -114,7 +114,8 @@ Node* CountAfterCall(Node* place, Node* count) {
 // LENGTH of a fixed array is its element count, like LENGTH of an open array or a String at
 // run time; one whose index makes a call still forms the array's place, so the call runs
 // (CountAfterCall). CHR keeps the low 8 bits of a value outside 0..255. DEBUG has the full
-// range.
+// range. FORK takes a task address of the full range, which a range with lo above hi (a
+// negation of a range that holds the least int) stands for too.
 // The designator arguments (LENGTH's array, the semaphore, the data array of Read and Write)
 // must be stored somewhere: a call is refused there. The reference of a named constant of an
 // open-array type is its place itself. The data array is passed as a reference, whose size
@@ -222,7 +223,7 @@ int MagiCall(Node* q, Node* env, Node* code, Node** tree, Node** type, int32_t* 
           },
           [&] {  // FORK
             return m == MagicFORK && r.Arm(11) && ReadExpression(env, &a) && intCompatible(a) &&
-                   a.lo == INT32_MIN && a.hi == INT32_MAX &&
+                   ((a.lo == INT32_MIN && a.hi == INT32_MAX) || a.lo > a.hi) &&
                    result(MakeNode(kAc, nullptr, code, a.tree, MakeNode(kNo, nullptr)), a.type) &&
                    full();
           },

@@ -33,14 +33,16 @@ Node* RangeType(int32_t hi, Node* base) {
 
 // Creator(in env; out tree, type) =
 //   "new" !1 TypeName(env; T, name)
-//   ( "[" From(1, env; int) E := TypeSize(T) !2 Expression(env; c, ct, clo, chi) ct = int chi > 0
+//   ( "[" From(1, env; int) E := TypeSize(T) !2 Expression(env; c, ct, clo, chi) ct = int
+//     ( chi > 0 | clo > chi )
 //     ( clo = chi  I := 0..n-1 over int  bytes := E * n  count := -
 //     | I := int  bytes := E  count := no(c) )
 //     S := ar(ty(-, sz{2}, rn(cn{0}, cn{-1}, I)), T)  InsertStuff(ty(-, sz{}, S), S)
 //     type := ty(-, sz{2}, S)  tree := ar{bytes}(-, type, count)  !3 "]"
 //   | IsObject(name, size, type; T) [ "(" ")" ]  tree := al{size}(T) )
 // A new array is always an open-array reference. The count is constant only where its
-// range may decide (exactness.h) and it makes no call.
+// range may decide (exactness.h) and it makes no call. A count range with clo above chi (a
+// negation of a range that holds the least int) stands for every value, positive ones too.
 int Creator(Node* env, Node** tree, Node** type) {
   Rule r("Creator", CreatorErr, EnvArg(env));
   Node* elementType = nullptr;
@@ -66,7 +68,7 @@ int Creator(Node* env, Node** tree, Node** type) {
                      TypeSize(&elemSize, elementType);
                    }) &&
                    r.Arm(2) && Expression(env, &count, &countType, &clo, &chi) != 0 &&
-                   TreeEq(countType, intType) != 0 && chi > 0 &&
+                   TreeEq(countType, intType) != 0 && (chi > 0 || clo > chi) &&
                    r.MarkedChoice(
                        [&] {
                          return clo == chi && RangeDecides(count) && !HoldsCall(count) &&

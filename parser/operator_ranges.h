@@ -1,8 +1,8 @@
-// The value ranges of the bit, shift and multiplicative operators, as their rules compute
-// them: each takes the calling rule, whose groups trace the range choices, and the operand
-// ranges, and gives a range that holds every 32-bit result of the operator for operands
-// within those ranges (a range with lo above hi, as a negation of the full range gives,
-// counts as the full range).
+// The value ranges of the bit, shift, additive and multiplicative operators, as their rules
+// compute them: each takes the calling rule, whose groups trace the range choices, and the
+// operand ranges, and gives a range that holds every 32-bit result of the operator for
+// operands within those ranges (a range with lo above hi, as a negation of the full range
+// gives, counts as the full range).
 #pragma once
 #include <cstdint>
 
@@ -21,6 +21,13 @@ void BitRange(BitOp op, int32_t* lo, int32_t* hi, int32_t rlo, int32_t rhi);
 
 // The shift of lo..hi by a count within lo2..hi2 (read modulo 32), into *lo, *hi.
 void ShiftRange(RuleBase& r, int32_t op, int32_t* lo, int32_t* hi, int32_t lo2, int32_t hi2);
+
+// ---- "+", "-" (op 1, 0) ----
+
+// lo..hi op lo2..hi2 into *newLo, *newHi; bothInt as for AddnOflo, tlo..thi the common type's
+// range.
+void SumRange(RuleBase& r, int32_t op, int32_t bothInt, int32_t lo, int32_t hi, int32_t lo2,
+              int32_t hi2, int32_t tlo, int32_t thi, int32_t* newLo, int32_t* newHi);
 
 // ---- "*", "/", "%" ----
 

@@ -97,6 +97,9 @@ TEST_F(Calls, Dangerous) {
       {"mmPEEK(x + 1)", "dr(ad{$int}(dr($x_at), cn{1}()), mt())", "$int", kMin, kMax},
       {"mmPOKE(x, 'c')", "as(-, dr($x_at), cn{99}(), mt())", "$void", kMin, kMax},
       {"FORK(x)", "ac(-, dr($x_at), no())", "$int", kMin, kMax},
+      // Ranges that hold every value: a negation that wraps, a sum whose bound wraps.
+      {"FORK(-x)", "ac(-, ng{$int}(dr($x_at)), no())", "$int", kMin, kMax},
+      {"FORK(x + 1)", "ac(-, ad{$int}(dr($x_at), cn{1}()), no())", "$int", kMin, kMax},
       {"COCALL(x)", "ac(-, dr($x_at), -)", "$void", kMin, kMax},
       {"DEBUG()", "io{0}(-, -, -, -)", "$void", kMin, kMax},
       {"SysOp0(5)", "io{20}(-, -, -, cn{5}())", "$int", kMin, kMax},

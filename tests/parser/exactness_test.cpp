@@ -2,8 +2,7 @@
 // the language's (32-bit, shift counts modulo 32), and the machine's on the tree the rules
 // built (16 bits, a negative count shifting right, arithmetically or logically: the machine
 // leaves that open). For random 16-bit values of the variables:
-// - the language's value lies in the range (unless a sum overflowed 32 bits, where the
-//   additive rule keeps the type's limit as its bound);
+// - the language's value lies in the range (a range with lo above hi holds every value);
 // - an exact expression's machine value is the language's value, whichever right shift;
 // - a folded constant holds the language's value;
 // - only an expression without a variable counts as made of constants alone, also where a
@@ -160,7 +159,6 @@ int32_t Wrap(int64_t v) {
 
 struct LanguageValue {
   bool defined = true;       // no division by zero
-  bool sumOverflow = false;  // a sum or difference left the 32-bit range
   int32_t v = 0;
 };
 
@@ -174,7 +172,6 @@ LanguageValue Language(const Expr& e, const int32_t vars[3]) {
   LanguageValue b;
   if (e.b) b = Language(*e.b, vars);
   out.defined = a.defined && b.defined;
-  out.sumOverflow = a.sumOverflow || b.sumOverflow;
   const int64_t x = a.v;
   const int64_t y = b.v;
   const int k = static_cast<int>(y & 31);
@@ -184,7 +181,6 @@ LanguageValue Language(const Expr& e, const int32_t vars[3]) {
     out.v = ~a.v;
   } else if (e.op == "+" || e.op == "-") {
     const int64_t sum = e.op == "+" ? x + y : x - y;
-    out.sumOverflow = out.sumOverflow || sum != Wrap(sum);
     out.v = Wrap(sum);
   } else if (e.op == "*") {
     out.v = Wrap(x * y);
@@ -339,10 +335,8 @@ void CheckRandomExpressions(Generator& gen, int rounds, Coverage* coverage) {
       const std::string where = text + " with x=" + std::to_string(machine.vars[0]) +
                                 " y=" + std::to_string(machine.vars[1]) +
                                 " n=" + std::to_string(machine.vars[2]);
-      if (!lang.sumOverflow) {
-        ASSERT_TRUE(r.lo > r.hi || (r.lo <= lang.v && lang.v <= r.hi))
-            << where << ": " << lang.v << " outside (" << r.lo << ", " << r.hi << ")";
-      }
+      ASSERT_TRUE(r.lo > r.hi || (r.lo <= lang.v && lang.v <= r.hi))
+          << where << ": " << lang.v << " outside (" << r.lo << ", " << r.hi << ")";
       if (isConstant && (r.facts & (FactExact | FactConstant)) != 0) {
         ASSERT_EQ(LeftmostValue(r.node), lang.v) << where << " folded to " << r.tree;
       }

@@ -129,11 +129,18 @@ TEST_F(Operands, Creation) {
   EXPECT_EQ(Parse(bench_, "new int[x]").tree, intCount);
   // A count of one value that the machine does not compute is counted at run time.
   EXPECT_EQ(Parse(bench_, "new int[((x & 1) | 2) << 15 >> 16]").tree.rfind("ar{2}(", 0), 0u);
+  // Counts that may be positive: a negation that wraps, a sum with one.
+  for (const char* source : {"new int[-x]", "new int[x + (-y)]", "new int[(x | 0x80000000) - 1]"}) {
+    const testsupport::BenchResult r = Parse(bench_, source);
+    EXPECT_FALSE(r.ended) << source << ": " << r.message;
+    EXPECT_EQ(r.tree.rfind("ar{2}(", 0), 0u) << source << ": " << r.tree;
+  }
   Expect(bench_, Case{"new C()", "al{10}($C)", "$C", kMin, kMax});
   Expect(bench_, Case{"new C", "al{10}($C)", "$C", kMin, kMax});
   const Failing failing[] = {
       {"new int[0]", "Integer array size >0 expected here"},
       {"new int[-3]", "Integer array size >0 expected here"},
+      {"new int[-(x & 7)]", "Integer array size >0 expected here"},
       {"new int[true]", "Integer array size >0 expected here"},
       {"new int[c]", "Integer array size >0 expected here"},
       {"new int[]", "Integer array size >0 expected here"},

@@ -163,6 +163,108 @@ TEST_F(OperatorRanges, ProductsQuotientsAndRemaindersHoldEveryResult) {
   }
 }
 
+TEST_F(OperatorRanges, SumsAndDifferencesHoldEveryResult) {
+  Rule r("Test");
+  for (int round = 0; round < 3000; ++round) {
+    const Range a = source_.Next(10);
+    const Range b = source_.Next(10);
+    for (int32_t op : {1, 0}) {
+      Range got{};
+      SumRange(r, op, 1, a.lo, a.hi, b.lo, b.hi, INT32_MIN, INT32_MAX, &got.lo, &got.hi);
+      ASSERT_LE(got.lo, got.hi) << (op > 0 ? "+ " : "- ") << Show(a) << ", " << Show(b);
+      ExpectEvery(a, b, got, op > 0 ? "+" : "-", [&](int32_t x, int32_t y, int64_t* v) {
+        *v = Wrap(op > 0 ? int64_t{x} + y : int64_t{x} - y);
+        return true;
+      });
+    }
+  }
+}
+
+// The negation of a range that holds the least int wraps (lo above hi): its values are the
+// least int and the greatest ones. Every operator that takes it as an operand gives a range
+// that holds every result; the sums and differences one with lo <= hi.
+TEST_F(OperatorRanges, OperandsOfAWrappedNegationGiveRangesThatHoldEveryResult) {
+  Rule r("Test");
+  for (int round = 0; round < 600; ++round) {
+    const int32_t k = round % 5;  // the negated range is INT32_MIN .. INT32_MIN + k
+    const Range wrapped{Wrap(-(int64_t{INT32_MIN} + k)), INT32_MIN};
+    std::vector<int32_t> values{INT32_MIN};
+    for (int32_t i = 1; i <= k; ++i) values.push_back(INT32_MAX - i + 1);
+    const Range other = source_.Next(6);
+    for (int side = 0; side < 2; ++side) {
+      const Range left = side == 0 ? wrapped : other;
+      const Range right = side == 0 ? other : wrapped;
+      const auto every = [&](const std::string& what, Range got, auto&& result) {
+        for (int32_t w : values) {
+          for (int64_t o = other.lo; o <= other.hi; ++o) {
+            const int32_t x = side == 0 ? w : static_cast<int32_t>(o);
+            const int32_t y = side == 0 ? static_cast<int32_t>(o) : w;
+            int64_t v = 0;
+            if (!result(x, y, &v)) continue;
+            ASSERT_TRUE(Holds(got, v)) << what << " " << Show(left) << ", " << Show(right)
+                                       << " gives " << Show(got) << " but " << x << ", " << y
+                                       << " give " << v;
+          }
+        }
+      };
+      for (int32_t op : {1, 0}) {
+        Range got{};
+        SumRange(r, op, 1, left.lo, left.hi, right.lo, right.hi, INT32_MIN, INT32_MAX, &got.lo,
+                 &got.hi);
+        ASSERT_LE(got.lo, got.hi) << Show(left) << ", " << Show(right);
+        every(op > 0 ? "+" : "-", got, [&](int32_t x, int32_t y, int64_t* v) {
+          *v = Wrap(op > 0 ? int64_t{x} + y : int64_t{x} - y);
+          return true;
+        });
+      }
+      for (BitOp op : {BitOp::Or, BitOp::Xor, BitOp::And}) {
+        Range got = left;
+        BitRange(op, &got.lo, &got.hi, right.lo, right.hi);
+        every("bit operator", got, [&](int32_t x, int32_t y, int64_t* v) {
+          *v = op == BitOp::Or ? (x | y) : op == BitOp::Xor ? (x ^ y) : (x & y);
+          return true;
+        });
+      }
+      const RangeOperand x{left.lo, left.hi, true};
+      const RangeOperand y{right.lo, right.hi, true};
+      ResultTree tree = ResultTree::Node;
+      Range got{};
+      ProductRows(r, true, x, y, PowerBound(left.lo, left.hi), PowerBound(right.lo, right.hi),
+                  INT32_MIN, INT32_MAX, &tree, &got.lo, &got.hi);
+      every("*", got, [](int32_t p, int32_t q, int64_t* v) {
+        *v = Wrap(int64_t{p} * q);
+        return true;
+      });
+      if (!(right.lo == 0 && right.hi == 0)) {
+        ASSERT_TRUE(QuotientRows(r, true, x, y, INT32_MIN, INT32_MAX, &tree, &got.lo, &got.hi));
+        every("/", got, [](int32_t p, int32_t q, int64_t* v) {
+          *v = Wrap(int64_t{p} / (q != 0 ? q : 1));
+          return q != 0;
+        });
+        ASSERT_TRUE(RemainderRows(r, true, x, y, INT32_MIN, INT32_MAX, &got.lo, &got.hi));
+        every("%", got, [](int32_t p, int32_t q, int64_t* v) {
+          *v = q != 0 ? int64_t{p} % q : 0;
+          return q != 0;
+        });
+      }
+      if (side == 0) {
+        for (int32_t op : {-1, 0, 1}) {
+          Range shifted = wrapped;
+          const Range count = source_.Count();
+          ShiftRange(r, op, &shifted.lo, &shifted.hi, count.lo, count.hi);
+          for (int32_t w : values) {
+            for (int32_t c = count.lo; c <= count.hi; ++c) {
+              ASSERT_TRUE(Holds(shifted, Shift(op, w, c)))
+                  << "shift " << op << " " << Show(wrapped) << " by " << Show(count) << " gives "
+                  << Show(shifted) << " but " << w << " by " << c << " gives " << Shift(op, w, c);
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // The ranges the rules give where a bound used to be read wrong.
 TEST_F(OperatorRanges, RangesOfTheMendedCases) {
   Rule r("Test");
@@ -182,6 +284,33 @@ TEST_F(OperatorRanges, RangesOfTheMendedCases) {
     Range got = c.a;
     BitRange(c.op, &got.lo, &got.hi, c.b.lo, c.b.hi);
     EXPECT_EQ(Show(got), Show(c.want)) << Show(c.a) << ", " << Show(c.b);
+  }
+  // Sums and differences: the bounds where both operand ranges are ordered and no exact
+  // bound sum leaves int, the full range otherwise.
+  struct {
+    int32_t op;
+    Range a, b, want;
+  } sums[] = {
+      {1, {0, 7}, {-7, 0}, {-7, 7}},
+      {0, {-5, 5}, {-3, 3}, {-8, 8}},
+      {1, {32767, 32767}, {0, 255}, {32767, 33022}},
+      {1, {INT32_MIN, INT32_MAX}, {-2147483647, INT32_MIN}, {INT32_MIN, INT32_MAX}},  // x + -y
+      {1, {-2147483647, INT32_MIN}, {2, 2}, {INT32_MIN, INT32_MAX}},                  // -x + 2
+      {0, {1, 1}, {-2147483647, INT32_MIN}, {INT32_MIN, INT32_MAX}},                  // 1 - -x
+      {1, {INT32_MIN, INT32_MAX}, {1, 1}, {INT32_MIN, INT32_MAX}},                    // x + 1
+      {0, {INT32_MIN, INT32_MAX}, {1, 1}, {INT32_MIN, INT32_MAX}},                    // x - 1
+      {1, {INT32_MIN, -1}, {-1, -1}, {INT32_MIN, INT32_MAX}},  // (x | 0x80000000) + -1
+      {0, {0, INT32_MAX}, {-1, 0}, {INT32_MIN, INT32_MAX}},    // (x >>> 1) - -(y & 1)
+      {1, {INT32_MAX, INT32_MAX}, {1, 1}, {INT32_MIN, INT32_MAX}},
+      {0, {-2147483647, -2147483647}, {2, 2}, {INT32_MIN, INT32_MAX}},
+      {0, {0, 5}, {INT32_MIN, INT32_MIN}, {INT32_MIN, INT32_MAX}},
+      {1, {-2147483647, 0}, {-1, 0}, {INT32_MIN, 0}},
+  };
+  for (const auto& c : sums) {
+    Range got{};
+    SumRange(r, c.op, 1, c.a.lo, c.a.hi, c.b.lo, c.b.hi, INT32_MIN, INT32_MAX, &got.lo, &got.hi);
+    EXPECT_EQ(Show(got), Show(c.want)) << (c.op > 0 ? "+ " : "- ") << Show(c.a) << ", "
+                                       << Show(c.b);
   }
   // 1 << -(x & 31): every count from 0 to 31 may come, and 1 << 31 leaves the int range.
   Range shifted{1, 1};

@@ -28,7 +28,7 @@ TEST_F(Operators, ExpressionFoldsOneValueRanges) {
   const Case cases[] = {
       {"2 + 3", "cn{5}()", "$int", 5, 5},
       {"x", "dr($x_at)", "$int", kMin, kMax},
-      {"x + 1", "ad{$int}(dr($x_at), cn{1}())", "$int", -2147483647, kMax},
+      {"x + 1", "ad{$int}(dr($x_at), cn{1}())", "$int", kMin, kMax},
       {"true", "cn{1}()", "$boolean", 1, 1},
       {"false", "cn{0}()", "$boolean", 0, 0},
       {"'A'", "cn{65}()", "$char", 65, 65},
@@ -252,8 +252,18 @@ TEST_F(Operators, AdditiveOperators) {
       {"5 - 3", "cn{2}()", "$int", 2, 2},
       {"2147483647 + 1", "ad{$int}(cn{2147483647}(), cn{1}())", "$int", kMin, kMax},
       {"-2147483647 - 1", "cn{-2147483648}()", "$int", kMin, kMin},
-      {"x + 1", "ad{$int}(dr($x_at), cn{1}())", "$int", -2147483647, kMax},
-      {"x - 1", "su{$int}(dr($x_at), cn{1}())", "$int", kMin, 2147483646},
+      // x + 1 and x - 1 wrap at the ends of int: every value may come.
+      {"x + 1", "ad{$int}(dr($x_at), cn{1}())", "$int", kMin, kMax},
+      {"x - 1", "su{$int}(dr($x_at), cn{1}())", "$int", kMin, kMax},
+      {"(x & 7) - (y & 3)", "su{$int}(an{$int}(dr($x_at), cn{7}()), an{$int}(dr($y_at), cn{3}()))",
+       "$int", -3, 7},
+      {"(x & 255) + 32767", "ad{$int}(an{$int}(dr($x_at), cn{255}()), cn{32767}())", "$int", 32767,
+       33022},
+      // -y wraps (lo above hi, every value); so does -x + 0, and the sum has the full range.
+      {"x + (-y)", "ad{$int}(dr($x_at), ng{$int}(dr($y_at)))", "$int", kMin, kMax},
+      {"-y + 0", "ad{$int}(ng{$int}(dr($y_at)), cn{0}())", "$int", kMin, kMax},
+      {"(x | 0x80000000) - 1", "su{$int}(or{$int}(dr($x_at), cn{-2147483648}()), cn{1}())", "$int",
+       kMin, kMax},
       {"1 - x", "su{$int}(cn{1}(), dr($x_at))", "$int", kMin, kMax},
       {"x - y", "su{$int}(dr($x_at), dr($y_at))", "$int", kMin, kMax},
       {"x + y - n", "su{$int}(ad{$int}(dr($x_at), dr($y_at)), dr($n_at))", "$int", kMin, kMax},
@@ -381,7 +391,7 @@ TEST_F(Operators, OverflowingProductKeepsTheBoundsCheck) {
          Case{"((x >>> 1) - 1) * 2 + 4",
               "ad{$int}(mp{$int}(su{$int}(sh{$int}(dr($x_at), ng(cn{1}())), cn{1}()), cn{2}()), "
               "cn{4}())",
-              "$int", -2147483644, kMax});
+              "$int", kMin, kMax});
   const testsupport::BenchResult r = Parse(bench_, "t[((x >>> 1) - 1) * 2 + 4]");
   EXPECT_EQ(r.tree.rfind("dr(rx{6}($t_at, ", 0), 0u) << r.tree;
 }
