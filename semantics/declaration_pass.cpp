@@ -164,10 +164,8 @@ int CopyOver(Node* env, int32_t mode, Node* code, Node** codeOut, Node** lineNod
                }) &&
            CopyOver(env, kStorage, from, &stored, &discarded, decls) && UpdateLoc(0, &end, counter) &&
            Decorate(WrapSub(end, base) / 2, block) &&
-           r.Choice([&] { return calls && CopyOver(env, kValues, stored, &valued, &discarded, decls); },
-                    [&] { return !calls && Do([&] { valued = stored; }); }) &&
-           Do([&] {
-             line = Make(kNn, nullptr, {valued});
+           (!calls || CopyOver(env, kValues, stored, &valued, &discarded, decls)) && Do([&] {
+             line = Make(kNn, nullptr, {calls ? valued : stored});
              *lineNode = line;
            }) &&
            CopyOver(env, kMethods, line, codeOut, &discarded, decls);
