@@ -71,20 +71,3 @@ uint32_t OperatorFacts(uint32_t a, uint32_t b, int32_t lo, int32_t hi) {
   const uint32_t both = a & b;
   return (both & FactConstant) | ((both & FactExact) != 0 && Within16(lo, hi) ? FactExact : 0u);
 }
-
-bool HoldsCall(Node* tree) {
-  static constexpr int32_t notEntered[] = {
-      kTy, kVr, kDf, kCl,
-      kFn, kTk, kAl,
-  };
-  TreeNode* node = AsTree(tree);
-  if (node == nullptr) return false;
-  if (IsNode(tree, kFc) || IsNode(tree, kIo) || IsNode(tree, kAc)) return true;
-  for (int32_t f : notEntered) {
-    if (IsNode(tree, f)) return false;
-  }
-  for (int32_t i = 1; i <= node->arity && i <= MaxArity; ++i) {
-    if (HoldsCall(node->slot[i])) return true;
-  }
-  return false;
-}

@@ -19,7 +19,9 @@
 // A range decides something (a fold into a constant, a dropped operand, a comparison of
 // constants, a constant element count, a dropped bounds check) only for a tree that is
 // exact or constant; a bounds check is dropped only for an exact index. A fold, a dropped
-// operand or a dropped loop test never takes away a tree that holds a call (HoldsCall).
+// operand or a dropped loop test never takes away a tree that holds a call (HoldsCall,
+// semantics.h): a call written once runs once, so the expression stays as the machine
+// computes it.
 //
 // The facts of an operator node are noted when the node is built (NoteFacts); those of the
 // leaves follow from their shape: a cn node (and the null literal's df, whose value is a cn)
@@ -46,13 +48,6 @@ uint32_t FactsOf(Node* tree);
 void ForgetNotedFacts();
 // Notes the facts of an operator node built by an expression rule.
 void NoteFacts(Node* node, uint32_t facts);
-
-// Whether the tree makes a call when it runs: a function call (fc) or a built-in system
-// call (io: semaphores, files, system operations; ac: tasks) anywhere in it, in an index or
-// an argument too. Declarations, types, named constants and tables are not entered. A fold
-// never drops such a tree, whatever its range: a call written once runs once, so the
-// expression stays as the machine computes it.
-bool HoldsCall(Node* tree);
 
 // The tree's range may decide a fold or a dropped operand: it is exact or constant.
 inline bool RangeDecides(Node* tree) { return (FactsOf(tree) & (FactExact | FactConstant)) != 0; }

@@ -2,6 +2,18 @@
 // chain, gives offsets to the variables that got none while they were parsed, and builds
 // the pushes that make the scope's storage at run time: the initialised locals' values,
 // the two header words of the newest fixed-size array, then one block of zero words.
+//
+// The global area is made the same way, unless an initial value of a global makes a call
+// (HoldsCall). The called function would run with its frame where the later globals are
+// still to be pushed, and reach them there through the global base. So then each
+// initialised global's push is a zero word (zz{1}), the area is completed as always (the
+// header words, the zero block, the header stores below the newest array and in final
+// objects), and only then is each initial value computed and stored into its global's
+// place, in declaration order, as an assignment would store it: a byte through bt, a
+// reference value counted once (pt where the push counts it, pm where it is counted
+// already), the old reference (null, or what a call stored there first) released. Every
+// offset stays as it is; a global read before its initial value is stored reads 0. Locals
+// keep their pushes: a called function cannot reach the caller's frame.
 #include <cstdint>
 
 #include "rules/frame.h"
@@ -25,6 +37,8 @@ constexpr int32_t kHeader = -1;
 constexpr int32_t kStorage = 2;
 constexpr int32_t kBelowArray = 1;
 constexpr int32_t kMethods = -2;
+constexpr int32_t kReserve = 3;
+constexpr int32_t kValues = 4;
 
 // The array header word that marks a fixed-size array in storage.
 constexpr int32_t kArrayMark = -16;
@@ -56,6 +70,16 @@ Node* WithFirstChild(Node* item, Node* first, int32_t arity) {
 
 Node* Owned(Node* owner) { return Make(kUp, owner); }
 
+// Whether an initial value of a global variable in the list makes a call: an as item whose
+// variable's place is of(gl()) and whose value holds a call.
+bool GlobalValueCalls(Node* decls) {
+  for (Node* item = decls; item != nullptr; item = At(item, 1)) {
+    Node* var = Is(item, 1, kNn) ? At(item, 11) : At(item, 1);
+    if (Is(item, kAs) && Is(var, 14, kGl) && HoldsCall(At(item, 3))) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // CopyOver(in env, in mode, in code, out codeOut, out lineNode, in decls)
@@ -63,18 +87,23 @@ Node* Owned(Node* owner) { return Make(kUp, owner); }
 // Mode 9 runs the passes: first (0): classes, named-constant links, initialised locals'
 // pushes; header (-1): the newest fixed-size array with its header words pushed; storage
 // (2, and 1 below the newest array): the other variables; the zero-word block counts the
-// words between; then the line node nn(...) for the caller; methods (-2) above it.
+// words between; then the line node nn(...) for the caller; methods (-2) above it. When an
+// initial value of a global makes a call, reserve (3) takes the place of first and values
+// (4) follows storage.
 //
 // Each other mode walks the list, older items first, by the first row that matches:
-//   no(older, c2): mode 0 no(chain, c2)
+//   no(older, c2): modes 0 and 3 no(chain, c2)
 //   as{T}(nn{L}(vr{V}(older, ...)), -, X, Y) and as{T}(vr{V}(older, ...), -, X, Y): mode 0
-//   the same on chain
+//   the same on chain; mode 3 zz{1}(chain); mode 4 as{T}(the same on chain, P, X, Y'), where
+//   P is the variable's place as an assignment's target (bt(P) for a byte) and Y' is Y for
+//   a reference, pm() for a reference whose push Y does not count it, empty otherwise
 //   vr{V}(older, T, cn{b}(), d4): a fixed-size array, laid out in modes -1 and 1
 //   vr{V}(older, T, -, d4): modes 1 and 2 NextVarInfo, Decorate(offset, d4),
 //   vr{V}(chain, T, up{owner}(), d4); for an object stored in place (T is its class node)
 //   the chain first stores the header words of each of its fixed-size array fields
 //   vr{V}(older, ...): modes 1 and 2 the same on chain
-//   fn{F}(older, ...): mode -2 the same on chain | cl{C}(older, ...): mode 0 the same on chain
+//   fn{F}(older, ...): mode -2 the same on chain | cl{C}(older, ...): modes 0 and 3 the same
+//   on chain
 //   none: code
 // A variable whose storage request fails ends the compile with a message: left without an
 // offset it would lie at offset 0, over the frame's linkage or another variable.
@@ -109,11 +138,14 @@ int CopyOver(Node* env, int32_t mode, Node* code, Node** codeOut, Node** lineNod
   Node* block = nullptr;
   Node* stored = nullptr;
   Node* line = nullptr;
+  Node* valued = nullptr;
   int32_t start = 0, end = 0, base = 0;
   Node* from = nullptr;
+  const bool calls = mode == kDriver && GlobalValueCalls(decls);
   auto driver = [&] {
     return From(KeyLocationCounter, env, &counter, &level) &&
-           CopyOver(env, kFirst, code, &first, &discarded, decls) && UpdateLoc(0, &start, counter) &&
+           CopyOver(env, calls ? kReserve : kFirst, code, &first, &discarded, decls) &&
+           UpdateLoc(0, &start, counter) &&
            CopyOver(env, kHeader, first, &headed, &header, decls) &&
            r.Choice(
                [&] {
@@ -131,8 +163,9 @@ int CopyOver(Node* env, int32_t mode, Node* code, Node** codeOut, Node** lineNod
                  });
                }) &&
            CopyOver(env, kStorage, from, &stored, &discarded, decls) && UpdateLoc(0, &end, counter) &&
-           Decorate(WrapSub(end, base) / 2, block) && Do([&] {
-             line = Make(kNn, nullptr, {stored});
+           Decorate(WrapSub(end, base) / 2, block) &&
+           (!calls || CopyOver(env, kValues, stored, &valued, &discarded, decls)) && Do([&] {
+             line = Make(kNn, nullptr, {calls ? valued : stored});
              *lineNode = line;
            }) &&
            CopyOver(env, kMethods, line, codeOut, &discarded, decls);
@@ -158,7 +191,10 @@ int CopyOver(Node* env, int32_t mode, Node* code, Node** codeOut, Node** lineNod
     Node* p1 = nullptr;
     Node* p2 = nullptr;
     return r.Choice(
-        [&] { return mode == kFirst && older(1, kFirst, lineNode) && nothing(); },
+        [&] {
+          return (mode == kFirst || mode == kReserve || mode == kValues) && older(1, mode, lineNode) &&
+                 nothing();
+        },
         [&] { return mode == kStorage && older(1, kBelowArray, lineNode) && nothing(); },
         [&] { return mode == kMethods && older(1, kMethods, lineNode) && nothing(); },
         [&] {
@@ -217,30 +253,47 @@ int CopyOver(Node* env, int32_t mode, Node* code, Node** codeOut, Node** lineNod
     return headed;
   };
 
+  // An initialised variable's item as{T}(A, -, X, Y), whose older items gave chain;
+  // rebuilt() is its child A on chain: the push in mode 0, a zero word in mode 3, the
+  // store of X into var's place in mode 4 (an assignment's target and counting mark).
+  auto initialised = [&](Node* var, auto rebuilt) {
+    int32_t size = 0;
+    int32_t isRef = 0;
+    Node* place = nullptr;
+    auto store = [&] {
+      Node* target = size == 1 ? Make(kBt, nullptr, {place}) : place;
+      Node* counting = isRef != 1 ? nullptr : Is(decls, 4, kPt) ? At(decls, 4) : Make(kPm, nullptr);
+      return Make(kAs, AsTree(decls)->slot[0], {rebuilt(), target, At(decls, 3), counting});
+    };
+    if (mode == kValues) {
+      return IsPointer(At(var, 2), &size, &isRef) && VarAccess(0, 1, 0, &place, var) && emit(store());
+    }
+    return emit(mode == kFirst     ? WithFirstChild(decls, rebuilt())
+                : mode == kReserve ? Make(kZz, MakeIntLeaf(1), {chain})
+                                   : chain);
+  };
+
   int32_t offset = 0;
   const bool storageMode = mode == kStorage || mode == kBelowArray;
+  const bool firstMode = mode == kFirst || mode == kReserve;
   const bool ok = r.Choice(
       [&] { return mode == kDriver && driver(); },
       [&] {
         return mode != kDriver && Is(decls, kNo) && older(1, mode, lineNode) &&
-               emit(mode == kFirst ? Make(kNo, nullptr, {chain, At(decls, 2)}) : chain);
+               emit(firstMode ? Make(kNo, nullptr, {chain, At(decls, 2)}) : chain);
       },
       [&] {
         return mode != kDriver && Is(decls, kAs) && Is(decls, 1, kNn) && Is(decls, 11, kVr) &&
                At(decls, 2) == nullptr && older(111, mode, lineNode) &&
-               emit(mode != kFirst ? chain : [&] {
+               initialised(At(decls, 11), [&] {
                  Node* var = WithFirstChild(At(decls, 11), chain);
-                 Node* record = WithFirstChild(At(decls, 1), var);
-                 return WithFirstChild(decls, record);
-               }());
+                 return WithFirstChild(At(decls, 1), var);
+               });
       },
       [&] {
         return mode != kDriver && Is(decls, kAs) && Is(decls, 1, kVr) && At(decls, 2) == nullptr &&
                older(11, mode, lineNode) &&
-               emit(mode != kFirst ? chain : [&] {
-                 Node* var = WithFirstChild(At(decls, 1), chain);
-                 return WithFirstChild(decls, var);
-               }());
+               initialised(At(decls, 1), [&] { return WithFirstChild(At(decls, 1), chain); });
       },
       [&] { return mode != kDriver && Is(decls, kVr) && Is(decls, 3, kCn) && array(); },
       [&] {
@@ -265,7 +318,7 @@ int CopyOver(Node* env, int32_t mode, Node* code, Node** codeOut, Node** lineNod
       },
       [&] {
         return mode != kDriver && Is(decls, kCl) && older(1, mode, lineNode) &&
-               emit(mode == kFirst ? WithFirstChild(decls, chain, 6) : chain);
+               emit(firstMode ? WithFirstChild(decls, chain, 6) : chain);
       },
       [&] {
         return mode != kDriver && decls == nullptr && Do([&] {

@@ -135,6 +135,12 @@ struct ArrayField {
 // first; none for anything else.
 std::vector<ArrayField> ArrayFields(Node* classNode);
 
+// ---- Calls in trees ----
+// Whether the tree makes a call when it runs: a function call (fc) or a built-in system
+// call (io: semaphores, files, system operations; ac: tasks) anywhere in it, in an index or
+// an argument too. Declarations, types, named constants and tables are not entered.
+bool HoldsCall(Node* tree);
+
 // ---- Break contexts ----
 int Breakable(Node* stmt, int32_t delta, int32_t* flag, Node* ctx);
 int IsLoop(Node** loop, Node* ctx);

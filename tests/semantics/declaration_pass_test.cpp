@@ -209,6 +209,53 @@ TEST_F(DeclarationPass, GlobalVariable) {
             "nn(vr{\"g\"}(zz{1}(-), $byte, up(), of{6}(gl())))");
 }
 
+TEST_F(DeclarationPass, GlobalValueThatCallsIsStoredAfterTheArea) {
+  // Oldest first: g = the first value, a reference r counted by its push (pt), a null
+  // reference n, a byte b, a plain z. When the first value calls, every initialised global
+  // reserves a zero word where its push stood, and its value is stored after the zero
+  // block as an assignment stores it; without a call, or in a frame, the values are pushed.
+  names_["Ref"] = P("ty{\"C\"}(-, sz{2}(), pt())");
+  auto list = [](const std::string& value, const std::string& base) {
+    return "vr{\"z\"}(as{$byte}(nn{7}(vr{\"b\"}(as{$Ref}(vr{\"n\"}(as{$Ref}(nn{5}(vr{\"r\"}("
+           "as{$int}(nn{4}(vr{\"g\"}(-, $int, up(), of{6}(" + base + "))), -, " + value +
+           ", -), $Ref, up(), of{8}(" + base + "))), -, dr(of{6}(" + base + ")), pt()), $Ref, up(), of{10}(" +
+           base + ")), -, cn{0}(), -), $byte, up(), of{12}(" + base + "))), -, cn{1}(), -), $int, -, of(" +
+           base + "))";
+  };
+  struct Case {
+    std::string decls;
+    const char* out;
+  };
+  const Case cases[] = {
+      {list("fc{2}(-, -, nt(), nn{2}())", "gl()"),
+       "nn(as{$byte}(nn{7}(vr{\"b\"}(as{$Ref}(vr{\"n\"}(as{$Ref}(nn{5}(vr{\"r\"}(as{$int}(nn{4}(vr{\"g\"}("
+       "vr{\"z\"}(zz{1}(zz{1}(zz{1}(zz{1}(zz{1}(-))))), $int, up(), of{14}(gl())), $int, up(), "
+       "#1=of{6}(gl()))), #1, fc{2}(-, -, nt(), nn{2}()), -), $Ref, up(), #2=of{8}(gl()))), #2, "
+       "dr(of{6}(gl())), pt()), $Ref, up(), #3=of{10}(gl())), #3, cn{0}(), pm()), $byte, up(), "
+       "#4=of{12}(gl()))), bt(of{1}(#4)), cn{1}(), -))"},
+      {list("cn{7}()", "gl()"),
+       "nn(vr{\"z\"}(zz{1}(as{$byte}(nn{7}(vr{\"b\"}(as{$Ref}(vr{\"n\"}(as{$Ref}(nn{5}(vr{\"r\"}(as{$int}("
+       "nn{4}(vr{\"g\"}(-, $int, up(), of{6}(gl()))), -, cn{7}(), -), $Ref, up(), of{8}(gl()))), -, "
+       "dr(of{6}(gl())), pt()), $Ref, up(), of{10}(gl())), -, cn{0}(), -), $byte, up(), of{12}(gl()))), "
+       "-, cn{1}(), -)), $int, up(), of{14}(gl())))"},
+      {list("fc{2}(-, -, nt(), nn{2}())", "-"),
+       "nn(vr{\"z\"}(zz{1}(as{$byte}(nn{7}(vr{\"b\"}(as{$Ref}(vr{\"n\"}(as{$Ref}(nn{5}(vr{\"r\"}(as{$int}("
+       "nn{4}(vr{\"g\"}(-, $int, up(), of{6}(-))), -, fc{2}(-, -, nt(), nn{2}()), -), $Ref, up(), "
+       "of{8}(-))), -, dr(of{6}(-)), pt()), $Ref, up(), of{10}(-)), -, cn{0}(), -), $byte, up(), "
+       "of{12}(-))), -, cn{1}(), -)), $int, up(), of{14}(-)))"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.decls);
+    Node* env = nullptr;
+    counter_ = P("lc{14}(dl{1}(), -)");
+    ASSERT_EQ(open(env_, &env), 1);
+    ASSERT_EQ(into(KeyOwner, env, nullptr, &env), 1);
+    ASSERT_EQ(into(KeyLocationCounter, env, counter_, &env), 1);
+    EXPECT_EQ(Pass(env, "-", P(c.decls)), c.out);
+    EXPECT_EQ(Counter(), 16);
+  }
+}
+
 TEST_F(DeclarationPass, ByteLocalUsedBeforeThePass) {
   // A use parsed before the pass shares the declaration's place; once laid out and folded,
   // it addresses the low byte of the slot.
