@@ -35,7 +35,7 @@ bool HoldsLeft(Node* t) {
   static constexpr int32_t comparisons[] = {kEq, kNe, kLs, kGr, kGe, kLe};
   bool comparison = false;
   for (int32_t f : comparisons) comparison = comparison || Is(t, f);
-  return comparison && Is(Child(t, 1), kDr) && codegen::MakesCall(Child(t, 2)) &&
+  return comparison && Is(Child(t, 1), kDr) && HoldsFunctionCall(Child(t, 2)) &&
          codegen::IsReferenceType(pending::Part(t, 0));
 }
 

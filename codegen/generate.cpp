@@ -7,6 +7,7 @@
 #include "runtime/functors.h"
 #include "runtime/trace.h"
 #include "runtime/tree.h"
+#include "semantics/semantics.h"
 
 namespace codegen {
 
@@ -41,29 +42,12 @@ bool Release(int32_t at, int32_t* next) {
   return PutBytes({OpPushSmall + SysRelease, OpSysOp, OpDrop, OpDrop}, at, next);
 }
 
-bool MakesCall(Node* t) {
-  static constexpr int32_t notEntered[] = {
-      kTy, kVr, kDf, kCl,
-      kFn, kTk, kAl,
-  };
-  TreeNode* node = AsTree(t);
-  if (node == nullptr) return false;
-  if (Is(t, kFc)) return true;
-  for (int32_t f : notEntered) {
-    if (Is(t, f)) return false;
-  }
-  for (int32_t i = 1; i <= node->arity && i <= MaxArity; ++i) {
-    if (MakesCall(node->slot[i])) return true;
-  }
-  return false;
-}
-
 Node* HeldReference(Node* place) {
   bool call = false;
   for (Node* t = place; t != nullptr; t = Child(t, 1)) {
     if (Is(t, kUn)) return call ? t : nullptr;
     if (Is(t, kRx) || Is(t, kAd)) {
-      call = call || MakesCall(Child(t, 2));
+      call = call || HoldsFunctionCall(Child(t, 2));
     } else if (!Is(t, kBt) && !Is(t, kKi) &&
                !Is(t, kOf)) {
       return nullptr;
@@ -78,7 +62,7 @@ Node* AddressOwner(Node* argument) {
       Node* source = Child(Child(t, 1), 1);
       const bool frameWord = Is(Child(t, 1), kDr) && Is(source, kOf) &&
                              Child(source, 1) == nullptr;
-      return t != argument && !frameWord && !MakesCall(Child(t, 1)) ? t : nullptr;
+      return t != argument && !frameWord && !HoldsFunctionCall(Child(t, 1)) ? t : nullptr;
     }
     if (!Is(t, kKi) && !Is(t, kOf) && !Is(t, kRx) &&
         !Is(t, kAd) && !Is(t, kBt)) {

@@ -31,11 +31,8 @@ bool Release(int32_t at, int32_t* next);
 // call, the call may release the base's reference (store a new array or object where the
 // only reference to the old one was): the element would then be read or written in freed
 // memory. The access therefore holds that reference: counts it before the index runs and
-// releases it once the element has been fetched or stored.
-
-// Whether t calls a function (an fc node) anywhere in it. Types, declarations, named
-// constants and tables are not entered.
-bool MakesCall(Node* t);
+// releases it once the element has been fetched or stored (HoldsFunctionCall tells whether
+// an index calls).
 
 // The reference that an access to `place` holds: from the place down through bt, ki and of
 // and through the bases of the elements rx and ad, the first un node, when the index of an

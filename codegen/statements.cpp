@@ -118,7 +118,7 @@ bool Store(RuleBase& r, int32_t at, int32_t* newLoc, Node** p, Node* target, Nod
 // the place of a reference, whose old value is fetched before the store (the place would
 // otherwise be formed, and its calls made, twice), or a place that holds a reference.
 bool CallInPlace(Node* target, Node* mode) {
-  return target != nullptr && !Is(mode, kMt) && codegen::MakesCall(target) &&
+  return target != nullptr && !Is(mode, kMt) && HoldsFunctionCall(target) &&
          (Is(mode, kPt) || Is(mode, kPm) || codegen::HeldReference(target) != nullptr);
 }
 
@@ -166,7 +166,7 @@ bool StoreOnce(RuleBase& r, int32_t at, int32_t* newLoc, Node** p, Node* stmt) {
            releaseOld() &&
            (Is(target, kBt) ? PutBytes({OpPushSmall, OpBound}, at, &at) : PutBy(OpStore, at, &at));
   };
-  return (held != nullptr && codegen::MakesCall(Part(held, 1)) ? placeFirst() : valueFirst()) &&
+  return (held != nullptr && HoldsFunctionCall(Part(held, 1)) ? placeFirst() : valueFirst()) &&
          releaseHeld() && Do([&] { *newLoc = at; }) && ListMerge(valueList, heldList, &q) &&
          ListMerge(q, placeList, p);
 }
@@ -219,12 +219,12 @@ std::vector<Node*> HeldAcrossCall(Node* arguments) {
   for (size_t i = 0; i < order.size(); ++i) {
     Node* argument = Part(order[i], 2);
     Node* owner = codegen::AddressOwner(argument);
-    bool callAfter = codegen::MakesCall(argument);
+    bool callAfter = HoldsFunctionCall(argument);
     for (size_t j = i + 1; j < order.size() && !callAfter; ++j) {
-      callAfter = codegen::MakesCall(Part(order[j], 2));
+      callAfter = HoldsFunctionCall(Part(order[j], 2));
     }
     if (owner != nullptr && callAfter) held.push_back(owner);
-    if (codegen::MakesCall(argument)) break;
+    if (HoldsFunctionCall(argument)) break;
   }
   return held;
 }

@@ -1,4 +1,7 @@
 // Whether a tree makes a call when it runs (semantics.h).
+#include <cstdint>
+#include <initializer_list>
+
 #include "runtime/functors.h"
 #include "runtime/tree.h"
 #include "semantics/semantics.h"
@@ -6,19 +9,30 @@
 
 using sem::Is;
 
-bool HoldsCall(Node* tree) {
+namespace {
+
+// Whether the tree holds a node of one of the call kinds, outside the nodes not entered.
+bool Holds(Node* tree, std::initializer_list<int32_t> calls) {
   static constexpr int32_t notEntered[] = {
       kTy, kVr, kDf, kCl,
       kFn, kTk, kAl,
   };
   TreeNode* node = AsTree(tree);
   if (node == nullptr) return false;
-  if (Is(tree, kFc) || Is(tree, kIo) || Is(tree, kAc)) return true;
+  for (int32_t f : calls) {
+    if (Is(tree, f)) return true;
+  }
   for (int32_t f : notEntered) {
     if (Is(tree, f)) return false;
   }
   for (int32_t i = 1; i <= node->arity && i <= MaxArity; ++i) {
-    if (HoldsCall(node->slot[i])) return true;
+    if (Holds(node->slot[i], calls)) return true;
   }
   return false;
 }
+
+}  // namespace
+
+bool HoldsCall(Node* tree) { return Holds(tree, {kFc, kIo, kAc}); }
+
+bool HoldsFunctionCall(Node* tree) { return Holds(tree, {kFc}); }

@@ -140,6 +140,9 @@ std::vector<ArrayField> ArrayFields(Node* classNode);
 // call (io: semaphores, files, system operations; ac: tasks) anywhere in it, in an index or
 // an argument too. Declarations, types, named constants and tables are not entered.
 bool HoldsCall(Node* tree);
+// Whether the tree calls a function (an fc node) anywhere in it, entered as HoldsCall
+// enters it: only a called function can store into the program's variables.
+bool HoldsFunctionCall(Node* tree);
 
 // ---- Break contexts ----
 int Breakable(Node* stmt, int32_t delta, int32_t* flag, Node* ctx);
