@@ -54,8 +54,7 @@ bool Binary(RuleBase& r, int32_t f, std::initializer_list<int32_t> op, int32_t l
   }
   return CodeGen(loc, &mid, &left, Child(t, 1)) && Count(mid, &mid) && PutBy(OpDup, mid, &mid) &&
          CodeGen(mid, &end, &right, Child(t, 2)) && ListMerge(left, right, pending) &&
-         TraceOption(r, t) && PutBytes(op, end, &end) && PutBy(OpSwap, end, &end) &&
-         Release(end, newLoc);
+         TraceOption(r, t) && PutBytes(op, end, &end) && ReleaseUnder(end, newLoc);
 }
 
 // f(x): [x], the trace option when asked, the operator's bytes.
@@ -128,7 +127,7 @@ bool Unhold(Node* held, int32_t at, int32_t* next) {
     *next = at;
     return true;
   }
-  return PutBy(OpSwap, at, &at) && Release(at, next);
+  return ReleaseUnder(at, next);
 }
 
 // The reporters of the two rules: they have no messages.

@@ -42,34 +42,43 @@ bool Release(int32_t at, int32_t* next) {
   return PutBytes({OpPushSmall + SysRelease, OpSysOp, OpDrop, OpDrop}, at, next);
 }
 
-Node* HeldReference(Node* place) {
-  bool call = false;
+bool ReleaseUnder(int32_t at, int32_t* next) {
+  return PutBy(OpSwap, at, &at) && Release(at, next);
+}
+
+namespace {
+
+// The first un node below `place`, down through bt, ki, of and the bases of the elements rx
+// and ad; none when another node comes first. indexCalls tells whether the index of an
+// element passed on the way makes a call.
+Node* BaseReference(Node* place, bool* indexCalls) {
+  *indexCalls = false;
   for (Node* t = place; t != nullptr; t = Child(t, 1)) {
-    if (Is(t, kUn)) return call ? t : nullptr;
+    if (Is(t, kUn)) return t;
     if (Is(t, kRx) || Is(t, kAd)) {
-      call = call || HoldsFunctionCall(Child(t, 2));
-    } else if (!Is(t, kBt) && !Is(t, kKi) &&
-               !Is(t, kOf)) {
+      *indexCalls = *indexCalls || HoldsFunctionCall(Child(t, 2));
+    } else if (!Is(t, kBt) && !Is(t, kKi) && !Is(t, kOf)) {
       return nullptr;
     }
   }
   return nullptr;
 }
 
+}  // namespace
+
+Node* HeldReference(Node* place) {
+  bool indexCalls = false;
+  Node* un = BaseReference(place, &indexCalls);
+  return indexCalls ? un : nullptr;
+}
+
 Node* AddressOwner(Node* argument) {
-  for (Node* t = argument; t != nullptr; t = Child(t, 1)) {
-    if (Is(t, kUn)) {
-      Node* source = Child(Child(t, 1), 1);
-      const bool frameWord = Is(Child(t, 1), kDr) && Is(source, kOf) &&
-                             Child(source, 1) == nullptr;
-      return t != argument && !frameWord && !HoldsFunctionCall(Child(t, 1)) ? t : nullptr;
-    }
-    if (!Is(t, kKi) && !Is(t, kOf) && !Is(t, kRx) &&
-        !Is(t, kAd) && !Is(t, kBt)) {
-      return nullptr;
-    }
-  }
-  return nullptr;
+  bool indexCalls = false;
+  Node* un = BaseReference(argument, &indexCalls);
+  if (un == nullptr || un == argument) return nullptr;
+  Node* source = Child(Child(un, 1), 1);
+  const bool frameWord = Is(Child(un, 1), kDr) && Is(source, kOf) && Child(source, 1) == nullptr;
+  return !frameWord && !HoldsFunctionCall(Child(un, 1)) ? un : nullptr;
 }
 
 bool IsReferenceType(Node* t) {

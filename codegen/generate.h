@@ -25,6 +25,8 @@ bool PutBytes(std::initializer_list<int32_t> bytes, int32_t at, int32_t* next);
 bool Count(int32_t at, int32_t* next);
 // The release of the reference on top: 23 09 05 05.
 bool Release(int32_t at, int32_t* next);
+// The release of the reference under the top word, which stays: 06 23 09 05 05.
+bool ReleaseUnder(int32_t at, int32_t* next);
 
 // ---- References held across a call in an index ----
 // An element's address is formed from its base, then its index. When the index makes a
@@ -73,6 +75,7 @@ using codegen::Child;
 using codegen::Count;
 using codegen::PutBytes;
 using codegen::Release;
+using codegen::ReleaseUnder;
 using codegen::TraceOption;
 using pending::Is;
 using pending::Part;

@@ -255,7 +255,7 @@ bool Call(RuleBase& r, int32_t& name, int32_t loc, int32_t* newLoc, Node** pendi
   };
   auto release = [&] {
     for (size_t i = 0; i < held.size(); ++i) {
-      if ((size > 0 && !PutBy(OpSwap, at, &at)) || !Release(at, &at)) return false;
+      if (!(size > 0 ? ReleaseUnder(at, &at) : Release(at, &at))) return false;
     }
     *newLoc = at;
     return true;

@@ -71,7 +71,7 @@ int Creator(Node* env, Node** tree, Node** type) {
                    TreeEq(countType, intType) != 0 && (chi > 0 || clo > chi) &&
                    r.MarkedChoice(
                        [&] {
-                         return clo == chi && RangeDecides(count) && !HoldsCall(count) &&
+                         return FoldsToOneValue(count, clo, chi) &&
                                 Do([&] {
                                   indexBase = RangeType(WrapSub(chi, 1), intType);
                                   bytes = WrapMul(elemSize, chi);

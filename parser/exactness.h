@@ -34,6 +34,8 @@
 #pragma once
 #include <cstdint>
 
+#include "semantics/semantics.h"
+
 struct Node;
 
 enum ExprFact : uint32_t {
@@ -52,6 +54,11 @@ void NoteFacts(Node* node, uint32_t facts);
 // The tree's range may decide a fold or a dropped operand: it is exact or constant.
 inline bool RangeDecides(Node* tree) { return (FactsOf(tree) & (FactExact | FactConstant)) != 0; }
 inline bool IsExact(Node* tree) { return (FactsOf(tree) & FactExact) != 0; }
+// A tree whose range lo..hi is one value may be replaced by that constant: its range may
+// decide and it makes no call.
+inline bool FoldsToOneValue(Node* tree, int32_t lo, int32_t hi) {
+  return lo == hi && RangeDecides(tree) && !HoldsCall(tree);
+}
 
 // lo..hi is a range (not wrapped: lo <= hi) within -32768..32767.
 inline bool Within16(int32_t lo, int32_t hi) { return lo <= hi && lo >= -32768 && hi <= 32767; }

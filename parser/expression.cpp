@@ -34,7 +34,7 @@ int Expression(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
   const bool ok = BoolExpn(env, &t, type, lo, hi) &&
                   r.MarkedChoice([&] { return IsNode(t, kCn) && Do([&] { *tree = t; }); },
                                  [&] {
-                                   return *lo == *hi && RangeDecides(t) && !HoldsCall(t) && Do([&] {
+                                   return FoldsToOneValue(t, *lo, *hi) && Do([&] {
                                             *tree = MakeNode(kCn, MakeIntLeaf(*lo));
                                             NoteFolded(*tree, t);
                                           });

@@ -307,7 +307,7 @@ int VarDecln(Node* owner, int32_t name, int32_t modifiers, Node* type, Node* env
                              : Coerce(type, valueType, value, &coerced) != 0) &&
                         r.MarkedChoice(
                             [&] {
-                              return lo == hi && RangeDecides(value) && !HoldsCall(value) &&
+                              return FoldsToOneValue(value, lo, hi) &&
                                      Do([&] {
                                        *decl = MakeNode(kAs, valueType, *decl, nullptr,
                                                         MakeNode(kCn, MakeIntLeaf(lo)), nullptr);
