@@ -46,8 +46,6 @@ bool Known(Node* t, int32_t lo, int32_t hi, int32_t v) {
 //     | left is not `wins` or right is: tree := t2  lo := lo2  hi := hi2
 //     | tree := functor{type}(tree, t2)  lo := 0  hi := 1 ) }
 // The side kept is made of constants alone only where the side dropped is (exactness.h).
-// A side that makes a call is never dropped: both sides run, so `b() && false` keeps the
-// operator node, with the range of the side that decides the result.
 int BoolLevelRule(const BoolLevel& level, Node* env, Node** tree, Node** type, int32_t* lo,
                   int32_t* hi) {
   Rule r(level.name, level.report, EnvArg(env));
@@ -56,41 +54,31 @@ int BoolLevelRule(const BoolLevel& level, Node* env, Node** tree, Node** type, i
   int32_t lo2 = 0;
   int32_t hi2 = 0;
   const int32_t loses = 1 - level.wins;
-  // tree := functor{type}(tree, t2) with the range newLo..newHi.
-  auto both = [&](int32_t newLo, int32_t newHi) {
-    Node* node = MakeNode(level.functor, *type, *tree, t2);
-    NoteFacts(node, OperatorFacts(FactsOf(*tree), FactsOf(t2), newLo, newHi));
-    *tree = node;
-    *lo = newLo;
-    *hi = newHi;
-  };
   const bool ok = level.operand(env, tree, type, lo, hi) && r.Repeat([&] {
     return Tok(level.op) && r.Arm(1) && IsBool(env, *type) != 0 && r.Arm(2) &&
            level.operand(env, &t2, &type2, &lo2, &hi2) && r.Arm(3) && IsBool(env, type2) != 0 &&
            r.MarkedChoice(
                [&] {
                  return (Known(*tree, *lo, *hi, level.wins) || Known(t2, lo2, hi2, loses)) &&
-                        Do([&] {
-                          if (HoldsCall(t2)) {
-                            both(*lo, *hi);
-                            return;
-                          }
-                          *tree = KeepOperand(*tree, FactsOf(t2));
-                        });
+                        Do([&] { *tree = KeepOperand(*tree, FactsOf(t2)); });
                },
                [&] {
                  return (Known(*tree, *lo, *hi, loses) || Known(t2, lo2, hi2, level.wins)) &&
                         Do([&] {
-                          if (HoldsCall(*tree)) {
-                            both(lo2, hi2);
-                            return;
-                          }
                           *tree = KeepOperand(t2, FactsOf(*tree));
                           *lo = lo2;
                           *hi = hi2;
                         });
                },
-               [&] { return Do([&] { both(0, 1); }); });
+               [&] {
+                 return Do([&] {
+                   Node* node = MakeNode(level.functor, *type, *tree, t2);
+                   NoteFacts(node, OperatorFacts(FactsOf(*tree), FactsOf(t2), 0, 1));
+                   *tree = node;
+                   *lo = 0;
+                   *hi = 1;
+                 });
+               });
   });
   return r.Exit(ok, TreeArg(tree), TreeArg(type), IntArg(lo), IntArg(hi));
 }

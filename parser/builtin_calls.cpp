@@ -91,18 +91,6 @@ void CharCode(const Argument& a, Node* intType, Node** tree, int32_t* lo, int32_
   }
 }
 
-// LENGTH of a fixed array whose place makes a call (in an index): the element count, after
-// the place has been formed and its first byte fetched (with the index checks, and the
-// reference that the call might release held as for any fetch), then dropped:
-// ad(mp(dr{1}(place), cn{0}()), count). The call runs, and the value stays the count.
-Node* CountAfterCall(Node* place, Node* count) {
-  Node* fetched = MakeNode(kDr, MakeIntLeaf(1), place);
-  Node* dropped = MakeNode(kMp, nullptr, fetched, MakeNode(kCn, MakeIntLeaf(0)));
-  Node* tree = MakeNode(kAd, nullptr, dropped, count);
-  NoteFacts(tree, FactExact);
-  return tree;
-}
-
 }  // namespace
 
 // MagiCall(in q, env, code; out tree, type, lo, hi) =
@@ -112,10 +100,10 @@ Node* CountAfterCall(Node* place, Node* count) {
 //     Wait, Open, Close, Read and Write, Seek, FileInfo, SysOp0..2, DEBUG )
 //   !24 ")"
 // LENGTH of a fixed array is its element count, like LENGTH of an open array or a String at
-// run time; one whose index makes a call still forms the array's place, so the call runs
-// (CountAfterCall). CHR keeps the low 8 bits of a value outside 0..255. DEBUG has the full
-// range. FORK takes a task address of the full range, which a range with lo above hi (a
-// negation of a range that holds the least int) stands for too.
+// run time (a call in an index of its place is dropped with the place). CHR keeps the low
+// 8 bits of a value outside 0..255. DEBUG has the full range. FORK takes a task address of
+// the full range, which a range with lo above hi (a negation of a range that holds the least
+// int) stands for too.
 // The designator arguments (LENGTH's array, the semaphore, the data array of Read and Write)
 // must be stored somewhere: a call is refused there. The reference of a named constant of an
 // open-array type is its place itself. The data array is passed as a reference, whose size
@@ -186,7 +174,6 @@ int MagiCall(Node* q, Node* env, Node* code, Node** tree, Node** type, int32_t* 
                            NoteBuilt(*tree);
                            *lo = upper + 1;
                            *hi = upper + 1;
-                           if (HoldsCall(a.place)) *tree = CountAfterCall(a.place, *tree);
                          });
                        }) &&
                    Do([&] { *type = intType; });

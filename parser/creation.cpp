@@ -41,7 +41,7 @@ Node* RangeType(int32_t hi, Node* base) {
 //     type := ty(-, sz{2}, S)  tree := ar{bytes}(-, type, count)  !3 "]"
 //   | IsObject(name, size, type; T) [ "(" ")" ]  tree := al{size}(T) )
 // A new array is always an open-array reference. The count is constant only where its
-// range may decide (exactness.h) and it makes no call. A count range with clo above chi (a
+// range may decide (exactness.h). A count range with clo above chi (a
 // negation of a range that holds the least int) stands for every value, positive ones too.
 int Creator(Node* env, Node** tree, Node** type) {
   Rule r("Creator", CreatorErr, EnvArg(env));

@@ -19,9 +19,8 @@
 // A range decides something (a fold into a constant, a dropped operand, a comparison of
 // constants, a constant element count, a dropped bounds check) only for a tree that is
 // exact or constant; a bounds check is dropped only for an exact index. A fold, a dropped
-// operand or a dropped loop test never takes away a tree that holds a call (HoldsCall,
-// semantics.h): a call written once runs once, so the expression stays as the machine
-// computes it.
+// operand or a dropped loop test takes away the calls in what it drops: `f() * 0` is 0 and
+// does not call f.
 //
 // The facts of an operator node are noted when the node is built (NoteFacts); those of the
 // leaves follow from their shape: a cn node (and the null literal's df, whose value is a cn)
@@ -55,9 +54,9 @@ void NoteFacts(Node* node, uint32_t facts);
 inline bool RangeDecides(Node* tree) { return (FactsOf(tree) & (FactExact | FactConstant)) != 0; }
 inline bool IsExact(Node* tree) { return (FactsOf(tree) & FactExact) != 0; }
 // A tree whose range lo..hi is one value may be replaced by that constant: its range may
-// decide and it makes no call.
+// decide.
 inline bool FoldsToOneValue(Node* tree, int32_t lo, int32_t hi) {
-  return lo == hi && RangeDecides(tree) && !HoldsCall(tree);
+  return lo == hi && RangeDecides(tree);
 }
 
 // lo..hi is a range (not wrapped: lo <= hi) within -32768..32767.

@@ -24,9 +24,9 @@ int ConstExpnErr(int32_t err) { return ReportMessage(kConstExpnMessages, err); }
 //   BoolExpn(env; t, type, lo, hi)
 //   ( t is cn  tree := t  |  lo = hi  tree := cn{lo}()  |  tree := t )
 // A range of one value folds only where it may decide (exactness.h): for an exact tree or
-// one made of constants alone, and only for a tree that makes no call (f() & 0 calls f).
-// The folded constant counts as made of constants alone only when the tree was: one folded
-// from a tree that holds a variable is exact, so that an enclosing expression (around
+// one made of constants alone; a call in the tree goes with it (f() & 0 is 0 and does not
+// call f). The folded constant counts as made of constants alone only when the tree was: one
+// folded from a tree that holds a variable is exact, so that an enclosing expression (around
 // parentheses) still folds by the 16-bit rule.
 int Expression(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
   Rule r("Expression", EnvArg(env));
@@ -54,8 +54,7 @@ int ParExpn(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
 //   Expression(env; tree, type, lo, hi) !1 IsScalar(type) lo = hi tree is cn value := hi
 // The tree must have been folded: a range of one value that may not decide (an inexact
 // expression) is no constant, nor is a constant kept for an inexact expression that holds
-// a variable (40000 * ((x & 0) + 1)), nor one that makes a call (f() & 0), which is not
-// folded.
+// a variable (40000 * ((x & 0) + 1)).
 int ConstExpn(Node* env, Node** tree, Node** type, int32_t* value) {
   Rule r("ConstExpn", ConstExpnErr, EnvArg(env));
   int32_t lo = 0;

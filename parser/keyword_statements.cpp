@@ -37,12 +37,6 @@ bool ConstantTrue(Node* cond, int32_t lo, int32_t hi) {
   return lo == 1 && hi == 1 && RangeDecides(cond);
 }
 
-// A while loop on such a condition has no test, unless the condition makes a call: then the
-// test stays, so that the call runs before every round (the test never ends the loop).
-bool TestDropped(Node* cond, int32_t lo, int32_t hi) {
-  return ConstantTrue(cond, lo, hi) && !HoldsCall(cond);
-}
-
 // The end of a while or do loop is reachable when its start is, unless the loop can only be
 // left through a break (its condition is the constant true) and no break left it. A continue
 // in a do loop reaches the condition test, so the body's own end does not decide.
@@ -59,8 +53,8 @@ int32_t LoopEndReachable(int32_t reachable, Node* cond, int32_t lo, int32_t hi, 
 //       stmt:=if(code, cond, then, else) reachOut:=e1 or e2
 //   | "while" ParExpn(..) !2 IsBool W:=wh(code, -) Breakable(W, 0; ctx) Statment(-, env, 1, -, -;
 //   body, e)
-//       ( lo = 1 and no call in cond  loop:=body | loop:=if(-, cond, body, ex{W}()) )
-//       InsertStuff(loop, W) Breakable(-, 0; broke)
+//       ( lo = 1 loop:=body | loop:=if(-, cond, body, ex{W}()) ) InsertStuff(loop, W) Breakable(-,
+//       0; broke)
 //   | "do" L:=lp(code, -) Breakable(L, 0; ctx) Statment(-, env, 1, -, -; body, e) "while"
 //   ParExpn(..)
 //       !3 IsBool !4 ";" InsertStuff(if(body, cond, nx{L}(), ex{L}()), L) Breakable(-, 0; broke)
@@ -83,8 +77,7 @@ int32_t LoopEndReachable(int32_t reachable, Node* cond, int32_t lo, int32_t hi, 
 // function returns; a constant table or a global array is.
 // While and do loops: the end is reachable when the start is, unless the condition is the
 // constant true and no break leaves the loop. The while loop on the constant true is
-// wh(code, body), without a test, unless the condition makes a call (while (f() * 0 == 0)
-// keeps its test, which calls f before every round).
+// wh(code, body), without a test: a call in the condition is dropped with it.
 int KeyWdStmt(Node* env, int32_t reachable, Node* code, Node** stmt, int32_t* endReachable) {
   Rule r("KeyWdStmt", KeyWdStmtErr, EnvArg(env), BoolArg(reachable), TreeArg(code));
   int32_t level = 0;
@@ -132,7 +125,7 @@ int KeyWdStmt(Node* env, int32_t reachable, Node* code, Node** stmt, int32_t* en
                From(KeyBreakContext, env, &context, &level) && Breakable(loop, 0, &flag, context) &&
                Statment(nullptr, env, 1, nullptr, nullptr, &body, &bodyEnd) &&
                r.MarkedChoice(
-                   [&] { return TestDropped(cond, lo, hi) && Do([&] { test = body; }); },
+                   [&] { return ConstantTrue(cond, lo, hi) && Do([&] { test = body; }); },
                    [&] {
                      return Do([&] {
                        test = MakeNode(kIf, nullptr, nullptr, cond, body, MakeNode(kEx, loop));

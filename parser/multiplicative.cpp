@@ -171,8 +171,7 @@ int MulOp(int32_t* op) {
 //     ( op = 0  tree := mp{C}(l, r) rows of "*"
 //     | op < 0  tree := md{C}(l, r) rows of "%"
 //     | op > 0  tree := dv{C}(l, r) rows of "/" ) }
-// The type stays the first operand's. A row that stands one operand (or its negation) for
-// the result keeps the operator node instead where the other operand makes a call.
+// The type stays the first operand's.
 int MathTerm(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
   Rule r("MathTerm", MathTermErr, EnvArg(env));
   int32_t op = 0;
@@ -193,18 +192,12 @@ int MathTerm(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
   uint32_t rightFacts = 0;
   ResultTree which = ResultTree::Node;
   // The operator node, or the operand tree (or its negation) that the rows chose instead,
-  // which holds a variable where the dropped operand does (exactness.h). An operand that
-  // makes a call is never dropped: the operator node stays, with the range of the row.
+  // which holds a variable where the dropped operand does (exactness.h).
   auto result = [&](int32_t functor) {
     return Do([&] { *tree = MakeNode(functor, common, left, right); });
   };
   auto choose = [&](Node* node) {
     return Do([&] {
-      const bool keepsLeft = which == ResultTree::Left || which == ResultTree::NegLeft;
-      const bool keepsRight = which == ResultTree::Right || which == ResultTree::NegRight;
-      if ((keepsLeft && HoldsCall(right)) || (keepsRight && HoldsCall(left))) {
-        which = ResultTree::Node;
-      }
       switch (which) {
         case ResultTree::Node:
           NoteFacts(node, OperatorFacts(leftFacts, rightFacts, *lo, *hi));

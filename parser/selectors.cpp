@@ -30,7 +30,7 @@ int SelectorErr(int32_t err) { return ReportMessage(kSelectorMessages, err); }
 //     ( the index may leave the bounds: [ a constant idx out of bounds whose ilo or S * ilo
 //     leaves 16 bits, and whose S * ilo cut to 16 bits may pass the check  idx := cn{-1}() ]
 //     addrOut := rx{L}(B, idx)
-//     | ilo = ihi, no call in idx: addrOut := of{S * ilo}(B) | addrOut := ad(B, idx) )
+//     | ilo = ihi: addrOut := of{S * ilo}(B) | addrOut := ad(B, idx) )
 //     desigOut := ax{type}(desig, addrOut) memberEnvOut := - GetTypeRange(lo, hi; typeOut)
 //   | "." !4 Identifier(m) From(m, memberEnv; desigOut)
 //     ( desig is df  B := addr | B := dr(addr) [ IsPointer(type; size, isPtr) isPtr = 1
@@ -38,14 +38,12 @@ int SelectorErr(int32_t err) { return ReportMessage(kSelectorMessages, err); }
 //     MemberGet(desig, B; addrOut, memberEnvOut, typeOut, lo, hi; desigOut)
 // An index must be scalar. Its range drops the bounds check only when the index is exact
 // (exactness.h); a range with lo above hi keeps it too. An index of one value becomes an
-// offset unless it makes a call, which must run: that index is added at run time. The image
-// holds a constant index cut to 16 bits, where 65536 would read as 0 and pass the check: a
-// constant index outside the bounds whose value or scaled value leaves 16 bits becomes -1,
-// which every check refuses, unless its cut value is refused already (below 0, or at or
-// above a fixed array's byte size). A member reached through a reference is null-checked
-// like an element: a null base would address the image's first bytes. A final object
-// stored in place (its type is the class itself) and a device are no reference and take
-// no check.
+// offset, and a call in it is dropped. The image holds a constant index cut to 16 bits,
+// where 65536 would read as 0 and pass the check: a constant index outside the bounds whose
+// value or scaled value leaves 16 bits becomes -1, which every check refuses, unless its cut
+// value is refused already (below 0, or at or above a fixed array's byte size). A member reached through a reference is null-checked like an element: a null base
+// would address the image's first bytes. A final object stored in place (its type is the
+// class itself) and a device are no reference and take no check.
 int Selector(Node* env, Node* memberEnv, Node* desig, Node* type, Node* addr, Node** addrOut,
              Node** desigOut, Node** typeOut, Node** memberEnvOut, int32_t* lo, int32_t* hi) {
   Rule r("Selector", SelectorErr, EnvArg(env), EnvArg(memberEnv), TreeArg(desig), TreeArg(type),
@@ -112,7 +110,7 @@ int Selector(Node* env, Node* memberEnv, Node* desig, Node* type, Node* addr, No
                             });
                    },
                    [&] {
-                     return ilo == ihi && !HoldsCall(idx) && Do([&] {
+                     return ilo == ihi && Do([&] {
                               *addrOut = MakeNode(kOf, MakeIntLeaf(WrapMul(elemSize, ilo)), base);
                             });
                    },

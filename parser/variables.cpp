@@ -83,14 +83,13 @@ Node* ArrayType(Node* low, int32_t count, Node* base, Node* element, Own own) {
 //         Decorate(offset, place) InsertStuff(up{o}(), decl)
 //         !18 ( vt is no fixed array Coerce(type, vt, value; value')
 //             | value lies in static storage value':=value )
-//         ( lo = hi RangeDecides(value) no call in value decl:=as{vt}(decl, -, cn{lo}, -)
+//         ( lo = hi RangeDecides(value) decl:=as{vt}(decl, -, cn{lo}, -)
 //         | isRef lo + hi != 0 decl:=as{vt}(nn{line}(decl), -, value', pt())
 //         | decl:=as{vt}(nn{line}(decl), -, value', -) ) ]
 //       { "," VarDecln(owner, 0, modifiers, type, newEnv, decl; decl, newEnv) }
 //
 // An initial value becomes the constant of its range only where that range may decide
-// (exactness.h) and it makes no call, as everywhere else: an inexact value is computed as
-// the machine does.
+// (exactness.h), as everywhere else: an inexact value is computed as the machine does.
 // A fixed array read as a value is the address of its storage and needs no conversion: only
 // a constant table or a global array may be the initial value of an open array, never one
 // in the frame or in an object, which may be gone while the variable still holds it.

@@ -10,8 +10,8 @@
 // Then whole programs: the expression in every position whose code its range may decide,
 // compiled and run on the test machine, prints what the expression means there.
 // With calls among the leaves (f1(x), which gives its argument, also inside a part of one
-// value such as (f1(x) & 0)), every call written stays in the tree, and in a program runs
-// once wherever the expression is evaluated.
+// value such as (f1(x) & 0)), a fold drops the calls in what it drops and no other: in a
+// program each call left in the tree runs once wherever the expression is evaluated.
 #include "parser/exactness.h"
 
 #include <gtest/gtest.h>
@@ -294,13 +294,14 @@ struct Coverage {
   int parsed = 0;
   int exact = 0;
   int folded = 0;
-  int oneValueCalls = 0;  // a range of one value around a call, which stays
+  int droppedCalls = 0;  // a fold dropped a call
+  int keptCalls = 0;     // a call stayed in the tree
 };
 
 // Random expressions of the generator through Expression, each checked for 64 samples of
 // the variables: the range holds the language's value, an exact tree computes it on the
 // machine, a folded constant holds it, and only a tree without a variable is made of
-// constants alone. Every call written stays in the tree.
+// constants alone. A call leaves the tree only with a part that a fold drops.
 void CheckRandomExpressions(Generator& gen, int rounds, Coverage* coverage) {
   testsupport::ExprBench bench;
   for (int round = 0; round < rounds; ++round) {
@@ -319,8 +320,9 @@ void CheckRandomExpressions(Generator& gen, int rounds, Coverage* coverage) {
     }
     ASSERT_EQ(r.result, 1) << text;
     ++coverage->parsed;
-    ASSERT_EQ(CallNodes(r.node), Calls(*e)) << text << ": a call was dropped: " << r.tree;
-    if (Calls(*e) > 0 && r.lo == r.hi) ++coverage->oneValueCalls;
+    ASSERT_LE(CallNodes(r.node), Calls(*e)) << text << ": " << r.tree;
+    if (CallNodes(r.node) < Calls(*e)) ++coverage->droppedCalls;
+    if (CallNodes(r.node) > 0) ++coverage->keptCalls;
     if ((r.facts & FactExact) != 0) ++coverage->exact;
     if ((r.facts & FactConstant) != 0) {
       ASSERT_FALSE(HoldsVariable(*e)) << text << " holds a variable, but counts as made of "
@@ -374,15 +376,16 @@ TEST(Exactness, FoldedPartsThatHoldAVariableKeepItsFacts) {
 }
 
 // The same with calls among the leaves, also inside the parts of one value: (f1(x) & 0)
-// keeps its call, and so does every expression around it.
-TEST(Exactness, FoldsKeepEveryCall) {
+// folds to 0 and drops its call; the value is the fold's wherever a call went.
+TEST(Exactness, FoldsDropTheCallsOfWhatTheyDrop) {
   Generator gen(515151, true, true);
   Coverage c;
   CheckRandomExpressions(gen, 500, &c);
   EXPECT_GT(c.parsed, 400);
   EXPECT_GT(c.exact, 150);
   EXPECT_GT(c.folded, 40);
-  EXPECT_GT(c.oneValueCalls, 60);
+  EXPECT_GT(c.droppedCalls, 60);
+  EXPECT_GT(c.keptCalls, 150);
 }
 
 // A named constant is one node, shared by every use of the name: where a row keeps it and
@@ -482,9 +485,9 @@ std::string Hex16(int32_t v) {
 // One generated program: the expression as a global's and a local's initial value, assigned,
 // as an argument, returned, compared in a condition, as a switch selector and as an index of
 // a 5-element table, each run for its own values of the variables; and what it must print.
-// An expression that calls f1 also prints how often f1 ran: once per call written, wherever
-// the expression is evaluated (the counter is a global laid out before gv, whose initial
-// value calls f1).
+// An expression that calls f1 also prints how often f1 ran: once per call that its folded
+// tree keeps (`kept`), wherever the expression is evaluated (the counter is a global laid
+// out before gv, whose initial value may call f1).
 struct Program {
   std::string source;
   std::string output;
@@ -504,7 +507,7 @@ bool MeantValues(Generator& gen, const Expr& e, int32_t vars[3], Meaning* m) {
   return false;
 }
 
-bool MakeProgram(Generator& gen, const Expr& e, Program* p) {
+bool MakeProgram(Generator& gen, const Expr& e, int kept, Program* p) {
   int32_t globalVars[3];
   int32_t atVars[2][3];
   int32_t indexVars[3];
@@ -576,7 +579,7 @@ bool MakeProgram(Generator& gen, const Expr& e, Program* p) {
   if (indexed) {
     lines.push_back("  show(T[" + text + "]);" + counted);
     // The error names the last line record that ran: after a call in the index, f1's.
-    indexLine = calls > 0 ? callLine : static_cast<int32_t>(lines.size());
+    indexLine = kept > 0 ? callLine : static_cast<int32_t>(lines.size());
   }
   lines.push_back("}");
   lines.push_back("void main() {");
@@ -591,7 +594,7 @@ bool MakeProgram(Generator& gen, const Expr& e, Program* p) {
 
   // The calls made by `evaluations` evaluations of e.
   const auto made = [&](int evaluations) {
-    return calls > 0 ? Hex16(calls * evaluations) : std::string();
+    return calls > 0 ? Hex16(kept * evaluations) : std::string();
   };
   p->output = Hex16(global.v) + made(1) + "\n";
   for (const Meaning& m : at) {
@@ -624,15 +627,23 @@ struct ProgramTally {
   int indexReads = 0;
   int holdingVariable = 0;
   int calling = 0;
+  int dropping = 0;  // a fold dropped a call
 };
 
 // Programs of random expressions (MakeProgram), each compiled, run on the test machine and
-// its output checked; a compile may only fail with a division by zero.
+// its output checked; a compile may only fail with a division by zero. The calls that run
+// are those that the expression rules keep in the tree of the expression.
 void RunRandomPrograms(Generator& gen, int rounds, ProgramTally* tally) {
+  testsupport::ExprBench bench;
   for (int round = 0; round < rounds; ++round) {
     const std::unique_ptr<Expr> e = gen.Make(1 + round % 4);
+    const testsupport::BenchResult tree = bench.Run(
+        Source(*e), [](testsupport::BenchScope& s, testsupport::BenchResult& out) {
+          return Expression(s.env, &out.node, &out.typeNode, &out.lo, &out.hi);
+        });
+    const int kept = tree.ended ? 0 : CallNodes(tree.node);
     Program p;
-    if (!MakeProgram(gen, *e, &p)) continue;
+    if (!MakeProgram(gen, *e, kept, &p)) continue;
     testsupport::ScratchRun run;
     run.Write("p.yrn", p.source);
     const int status = run.Compile("p.yrn").status;
@@ -656,6 +667,7 @@ void RunRandomPrograms(Generator& gen, int rounds, ProgramTally* tally) {
     ++tally->ran;
     if (HoldsVariable(*e)) ++tally->holdingVariable;
     if (Calls(*e) > 0) ++tally->calling;
+    if (kept < Calls(*e)) ++tally->dropping;
   }
 }
 
@@ -673,14 +685,16 @@ TEST(Exactness, RandomExpressionsInEveryPositionRunAsTheMachineComputes) {
   EXPECT_GT(t.indexReads, 80);
 }
 
-// The same with calls among the leaves: in every position each call written runs once per
-// evaluation, also inside a part of one value such as (f1(x) & 0).
-TEST(Exactness, RandomExpressionsWithCallsRunEveryCallOnce) {
+// The same with calls among the leaves: in every position each call that the folds keep
+// runs once per evaluation, and one inside a part of one value such as (f1(x) & 0) does not
+// run.
+TEST(Exactness, RandomExpressionsWithCallsRunTheKeptCallsOnce) {
   Generator gen(424243, true, true);
   ProgramTally t;
   RunRandomPrograms(gen, 300, &t);
   EXPECT_GT(t.ran, 200);
   EXPECT_GT(t.calling, 150);
+  EXPECT_GT(t.dropping, 30);
   EXPECT_GT(t.indexErrors, 50);
   EXPECT_GT(t.indexReads, 50);
 }

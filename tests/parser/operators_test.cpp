@@ -92,9 +92,7 @@ TEST_F(Operators, BooleanOperators) {
       {"false && p", "cn{0}()", "$boolean", 0, 0},
       {"p && false", "cn{0}()", "$boolean", 0, 0},
       {"true && p", "dr($p_at)", "$boolean", 0, 1},
-      // A constant operand does not drop a call: both operands run (FoldsKeepCalls).
-      {"fb() || true", "or{$boolean}(fc{$fb_proc}(-, -, nt{$fb_name}(), nn{2}()), cn{1}())",
-       "$boolean", 1, 1},
+      {"fb() || true", "cn{1}()", "$boolean", 1, 1},  // the call is dropped (FoldsDropCalls)
       {"x", "dr($x_at)", "$int", kMin, kMax},         // no operator: no type test
   };
   for (const Case& c : cases) Expect(bench_, c);
@@ -322,11 +320,11 @@ TEST_F(Operators, MultiplicativeOperators) {
   for (const Failing& c : failing) Expect(bench_, c);
 }
 
-// A fold never drops a call: a range of one value, a row that keeps one operand of * or /,
-// a constant operand of && or ||: the operator node stays, with the range of the fold, and
-// the call runs. A constant expression cannot hold a call. In the trees, F0 and FB stand for
-// the calls f0() and fb().
-TEST_F(Operators, FoldsKeepCalls) {
+// A fold drops the calls in what it drops: a range of one value, a row that keeps one
+// operand of * or /, a constant operand that decides && or ||. The value is the fold's; a
+// call whose value is needed stays. In the trees, F0 and FB stand for the calls f0() and
+// fb().
+TEST_F(Operators, FoldsDropCalls) {
   const auto calls = [](std::string tree) {
     for (const auto& [name, call] :
          {std::pair<std::string, std::string>{"F0", "fc{$f0_proc}(-, -, nt{$f0_name}(), nn{2}())"},
@@ -338,49 +336,43 @@ TEST_F(Operators, FoldsKeepCalls) {
     return tree;
   };
   const Case cases[] = {
-      {"f0() & 0", "an{$int}(F0, cn{0}())", "$int", 0, 0},
-      {"f0() * 0", "mp{$int}(F0, cn{0}())", "$int", 0, 0},
-      {"0 * f0()", "mp{$int}(cn{0}(), F0)", "$int", 0, 0},
-      {"x * ((f0() & 0) + 1)", "mp{$int}(dr($x_at), ad{$int}(an{$int}(F0, cn{0}()), cn{1}()))",
-       "$int", kMin, kMax},
-      {"((f0() & 0) - 1) * x", "mp{$int}(su{$int}(an{$int}(F0, cn{0}()), cn{1}()), dr($x_at))",
-       "$int", -2147483647, kMin},
-      {"x / ((f0() & 0) + 1)", "dv{$int}(dr($x_at), ad{$int}(an{$int}(F0, cn{0}()), cn{1}()))",
-       "$int", kMin, kMax},
-      {"f0() % 1", "md{$int}(F0, cn{1}())", "$int", 0, 0},
-      {"fb() && false", "an{$boolean}(FB, cn{0}())", "$boolean", 0, 0},
-      {"false && fb()", "an{$boolean}(cn{0}(), FB)", "$boolean", 0, 0},
-      {"true || fb()", "or{$boolean}(cn{1}(), FB)", "$boolean", 1, 1},
-      {"fb() && (f0() * 0 == 0)", "an{$boolean}(FB, eq{$int}(mp{$int}(F0, cn{0}()), cn{0}()))",
-       "$boolean", 0, 1},
-      {"f0() * 0 == 0", "eq{$int}(mp{$int}(F0, cn{0}()), cn{0}())", "$boolean", 1, 1},
-      {"CHR(f0() & 0)", "an{$int}(F0, cn{0}())", "$char", 0, 0},
-      // Around a kept call the 16-bit rule still holds: 40000 leaves 16 bits.
-      {"((f0() & 0) + 40000) / 7",
-       "dv{$int}(ad{$int}(an{$int}(F0, cn{0}()), cn{40000}()), cn{7}())", "$int", 5714, 5714},
-      // A part without a call still folds.
-      {"(x & 0) * f0()", "mp{$int}(cn{0}(), F0)", "$int", 0, 0},
-      {"f0() * (x & 0)", "mp{$int}(F0, cn{0}())", "$int", 0, 0},
+      {"f0() & 0", "cn{0}()", "$int", 0, 0},
+      {"f0() * 0", "cn{0}()", "$int", 0, 0},
+      {"0 * f0()", "cn{0}()", "$int", 0, 0},
+      {"x * ((f0() & 0) + 1)", "dr($x_at)", "$int", kMin, kMax},
+      {"((f0() & 0) - 1) * x", "ng{$int}(dr($x_at))", "$int", -2147483647, kMin},
+      {"x / ((f0() & 0) + 1)", "dr($x_at)", "$int", kMin, kMax},
+      {"f0() % 1", "cn{0}()", "$int", 0, 0},
+      {"fb() && false", "cn{0}()", "$boolean", 0, 0},
+      {"false && fb()", "cn{0}()", "$boolean", 0, 0},
+      {"true || fb()", "cn{1}()", "$boolean", 1, 1},
+      {"fb() && (f0() * 0 == 0)", "FB", "$boolean", 0, 1},
+      {"f0() * 0 == 0", "cn{1}()", "$boolean", 1, 1},
+      {"CHR(f0() & 0)", "cn{0}()", "$char", 0, 0},
+      // The 16-bit rule holds around a dropped call: 40000 leaves 16 bits.
+      {"((f0() & 0) + 40000) / 7", "dv{$int}(ad{$int}(cn{0}(), cn{40000}()), cn{7}())", "$int",
+       5714, 5714},
+      // A call whose value is needed stays.
+      {"f0() & 1", "an{$int}(F0, cn{1}())", "$int", 0, 1},
+      {"fb() && p", "an{$boolean}(FB, dr($p_at))", "$boolean", 0, 1},
   };
   for (const Case& c : cases) {
     const std::string tree = calls(c.tree);
     Expect(bench_, Case{c.source, tree.c_str(), c.type, c.lo, c.hi});
   }
-  Expect(bench_, Case{"f1(x) & 0",
-                      "an{$int}(fc{$f1_proc}(-, at{$int}(-, dr($x_at), -), nt{$f1_name}(), "
-                      "nn{2}()), cn{0}())",
-                      "$int", 0, 0});
-  // Built-in system calls are calls too.
+  Expect(bench_, Case{"f1(x) & 0", "cn{0}()", "$int", 0, 0});
+  // Built-in system calls are dropped alike.
   bench_.Import("Dangerous");
-  Expect(bench_, Case{"FORK(x) * 0", "mp{$int}(ac(-, dr($x_at), no()), cn{0}())", "$int", 0, 0});
-  Expect(bench_,
-         Case{"SysOp0(x) & 0", "an{$int}(io{20}(-, -, -, dr($x_at)), cn{0}())", "$int", 0, 0});
+  Expect(bench_, Case{"FORK(x) * 0", "cn{0}()", "$int", 0, 0});
+  Expect(bench_, Case{"SysOp0(x) & 0", "cn{0}()", "$int", 0, 0});
+  // The folded value of a tree that held a call is a constant, as a case label needs.
   const testsupport::BenchResult constant =
       bench_.Run("f0() & 0", [](testsupport::BenchScope& s, testsupport::BenchResult& out) {
         return ConstExpn(s.env, &out.node, &out.typeNode, &out.lo);
       });
-  EXPECT_TRUE(constant.ended);
-  EXPECT_EQ(constant.message, "Constant value expected here");
+  EXPECT_FALSE(constant.ended) << constant.message;
+  EXPECT_EQ(constant.tree, "cn{0}()");
+  EXPECT_EQ(constant.lo, 0);
 }
 
 // A product whose bounds overflow takes the full range, so an index built from it keeps its
