@@ -46,6 +46,8 @@ bool Known(Node* t, int32_t lo, int32_t hi, int32_t v) {
 //     | left is not `wins` or right is: tree := t2  lo := lo2  hi := hi2
 //     | tree := functor{type}(tree, t2)  lo := 0  hi := 1 ) }
 // The side kept is made of constants alone only where the side dropped is (exactness.h).
+// A kept side whose own value decided is computed by the compiler where it is made of
+// constants alone (KeepDeciding): `k < 1 && 0 >= 100000` is false.
 int BoolLevelRule(const BoolLevel& level, Node* env, Node** tree, Node** type, int32_t* lo,
                   int32_t* hi) {
   Rule r(level.name, level.report, EnvArg(env));
@@ -60,12 +62,18 @@ int BoolLevelRule(const BoolLevel& level, Node* env, Node** tree, Node** type, i
            r.MarkedChoice(
                [&] {
                  return (Known(*tree, *lo, *hi, level.wins) || Known(t2, lo2, hi2, loses)) &&
-                        Do([&] { *tree = KeepOperand(*tree, FactsOf(t2)); });
+                        Do([&] {
+                          *tree = Known(*tree, *lo, *hi, level.wins)
+                                      ? KeepDeciding(*tree, level.wins, FactsOf(t2))
+                                      : KeepOperand(*tree, FactsOf(t2));
+                        });
                },
                [&] {
                  return (Known(*tree, *lo, *hi, loses) || Known(t2, lo2, hi2, level.wins)) &&
                         Do([&] {
-                          *tree = KeepOperand(t2, FactsOf(*tree));
+                          *tree = Known(t2, lo2, hi2, level.wins)
+                                      ? KeepDeciding(t2, level.wins, FactsOf(*tree))
+                                      : KeepOperand(t2, FactsOf(*tree));
                           *lo = lo2;
                           *hi = hi2;
                         });

@@ -67,6 +67,14 @@ Node* KeepOperand(Node* kept, uint32_t dropped) {
   return own;
 }
 
+Node* KeepDeciding(Node* kept, int32_t value, uint32_t dropped) {
+  const uint32_t facts = FactsOf(kept);
+  if ((facts & FactConstant) == 0 || (facts & FactExact) != 0) return KeepOperand(kept, dropped);
+  Node* folded = MakeNode(kCn, MakeIntLeaf(value));
+  NoteFacts(folded, KeptFacts(ConstantFacts(value), dropped));
+  return folded;
+}
+
 uint32_t OperatorFacts(uint32_t a, uint32_t b, int32_t lo, int32_t hi) {
   const uint32_t both = a & b;
   return (both & FactConstant) | ((both & FactExact) != 0 && Within16(lo, hi) ? FactExact : 0u);

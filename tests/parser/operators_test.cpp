@@ -93,9 +93,21 @@ TEST_F(Operators, BooleanOperators) {
       {"p && false", "cn{0}()", "$boolean", 0, 0},
       {"true && p", "dr($p_at)", "$boolean", 0, 1},
       {"fb() || true", "cn{1}()", "$boolean", 1, 1},  // the call is dropped (FoldsDropCalls)
+      // A kept operand of constants alone whose value decided is that value, computed in
+      // 32 bits: at run time 0 >= 100000 would compare 0 with -31072.
+      {"p && 0 >= 100000", "cn{0}()", "$boolean", 0, 0},
+      {"0 >= 100000 && p", "cn{0}()", "$boolean", 0, 0},
+      {"p || 3 < 40000", "cn{1}()", "$boolean", 1, 1},
+      {"fb() || 3 < 40000", "cn{1}()", "$boolean", 1, 1},
+      {"p && 3 < 40000", "dr($p_at)", "$boolean", 0, 1},
       {"x", "dr($x_at)", "$int", kMin, kMax},         // no operator: no type test
   };
   for (const Case& c : cases) Expect(bench_, c);
+  // Below the fold of the expression, the kept operand is already the constant.
+  Expect(bench_, Case{"p && 0 >= 100000", "cn{0}()", "$boolean", 0, 0}, BoolExpn);
+  Expect(bench_, Case{"0 >= 100000 && true", "cn{0}()", "$boolean", 0, 0}, BoolExpn);
+  Expect(bench_, Case{"5 >= 5 && p", "dr($p_at)", "$boolean", 0, 1}, BoolExpn);
+  Expect(bench_, Case{"p || 5 >= 5", "ge{$int}(cn{5}(), cn{5}())", "$boolean", 1, 1}, BoolExpn);
   const Failing failing[] = {
       {"1 || p", "OR operator requires boolean type"},
       {"p || 1", "OR operator requires boolean type"},
