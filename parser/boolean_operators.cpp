@@ -39,6 +39,11 @@ bool Known(Node* t, int32_t lo, int32_t hi, int32_t v) {
   return lo == v && hi == v && RangeDecides(t);
 }
 
+// The tree that stands for the side kept, with the range lo..hi.
+Node* Keep(Node* kept, int32_t lo, int32_t hi, uint32_t dropped) {
+  return lo == hi ? KeepOneValue(kept, lo, dropped) : KeepOperand(kept, dropped);
+}
+
 // level(in env; out tree, type, lo, hi) =
 //   operand(env; tree, type, lo, hi)
 //   { op !1 IsBool(type) !2 operand(env; t2, type2, lo2, hi2) !3 IsBool(type2)
@@ -46,8 +51,8 @@ bool Known(Node* t, int32_t lo, int32_t hi, int32_t v) {
 //     | left is not `wins` or right is: tree := t2  lo := lo2  hi := hi2
 //     | tree := functor{type}(tree, t2)  lo := 0  hi := 1 ) }
 // The side kept is made of constants alone only where the side dropped is (exactness.h).
-// A kept side whose own value decided is computed by the compiler where it is made of
-// constants alone (KeepDeciding): `k < 1 && 0 >= 100000` is false.
+// A kept side of one value is that value where it is made of constants alone (KeepOneValue):
+// `k < 1 && 0 >= 100000` is false, computed in 32 bits.
 int BoolLevelRule(const BoolLevel& level, Node* env, Node** tree, Node** type, int32_t* lo,
                   int32_t* hi) {
   Rule r(level.name, level.report, EnvArg(env));
@@ -62,18 +67,12 @@ int BoolLevelRule(const BoolLevel& level, Node* env, Node** tree, Node** type, i
            r.MarkedChoice(
                [&] {
                  return (Known(*tree, *lo, *hi, level.wins) || Known(t2, lo2, hi2, loses)) &&
-                        Do([&] {
-                          *tree = Known(*tree, *lo, *hi, level.wins)
-                                      ? KeepDeciding(*tree, level.wins, FactsOf(t2))
-                                      : KeepOperand(*tree, FactsOf(t2));
-                        });
+                        Do([&] { *tree = Keep(*tree, *lo, *hi, FactsOf(t2)); });
                },
                [&] {
                  return (Known(*tree, *lo, *hi, loses) || Known(t2, lo2, hi2, level.wins)) &&
                         Do([&] {
-                          *tree = Known(t2, lo2, hi2, level.wins)
-                                      ? KeepDeciding(t2, level.wins, FactsOf(*tree))
-                                      : KeepOperand(t2, FactsOf(*tree));
+                          *tree = Keep(t2, lo2, hi2, FactsOf(*tree));
                           *lo = lo2;
                           *hi = hi2;
                         });

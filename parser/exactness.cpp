@@ -67,7 +67,7 @@ Node* KeepOperand(Node* kept, uint32_t dropped) {
   return own;
 }
 
-Node* KeepDeciding(Node* kept, int32_t value, uint32_t dropped) {
+Node* KeepOneValue(Node* kept, int32_t value, uint32_t dropped) {
   const uint32_t facts = FactsOf(kept);
   if ((facts & FactConstant) == 0 || (facts & FactExact) != 0) return KeepOperand(kept, dropped);
   Node* folded = MakeNode(kCn, MakeIntLeaf(value));

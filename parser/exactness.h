@@ -81,12 +81,13 @@ inline uint32_t KeptFacts(uint32_t kept, uint32_t dropped) {
 // constant, true, false) is shared by every use of the name and keeps its own facts, so where
 // the dropped operand holds a variable the kept value is a new cn node of its own.
 Node* KeepOperand(Node* kept, uint32_t dropped);
-// The tree that stands for a kept operand whose own range, the one value `value`, decided
-// that the other operand is dropped (b && false keeps false, x * 0 keeps the 0): as
-// KeepOperand, except that a kept operand made of constants alone whose code would not
-// compute that value (it is not exact: 0 >= 100000 runs as 0 >= -31072) becomes the constant
-// the rules fold it to, a new cn node, so that the code computes the value that decided.
-Node* KeepDeciding(Node* kept, int32_t value, uint32_t dropped);
+// The tree that stands for a kept operand whose range is the one value `value`, the result
+// of the row that drops the other operand (b && false keeps false, x * 0 keeps the 0, b && true
+// keeps b): as KeepOperand, except that a kept operand made of constants alone whose code would
+// not compute that value (it is not exact: 0 >= 100000 runs as 0 >= -31072) becomes the
+// constant the rules fold it to, a new cn node. So the code computes the value that decided,
+// or that an enclosing row may decide by.
+Node* KeepOneValue(Node* kept, int32_t value, uint32_t dropped);
 
 // The facts of an operator with the given operand facts and result range: constant when
 // every operand is, exact when every operand is and the range lies within 16 bits (the

@@ -202,13 +202,13 @@ int MathTerm(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
         case ResultTree::Node:
           NoteFacts(node, OperatorFacts(leftFacts, rightFacts, *lo, *hi));
           break;
-        // A factor 0 of "*" decides by its own range (KeepDeciding).
+        // A factor 0 of "*" decides by its own range (KeepOneValue).
         case ResultTree::Left:
-          node = op == 0 && Known(a, 0) ? KeepDeciding(left, 0, rightFacts)
+          node = op == 0 && Known(a, 0) ? KeepOneValue(left, 0, rightFacts)
                                         : KeepOperand(left, rightFacts);
           break;
         case ResultTree::Right:
-          node = op == 0 && Known(b, 0) ? KeepDeciding(right, 0, leftFacts)
+          node = op == 0 && Known(b, 0) ? KeepOneValue(right, 0, leftFacts)
                                         : KeepOperand(right, leftFacts);
           break;
         case ResultTree::NegRight:
