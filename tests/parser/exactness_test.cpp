@@ -12,6 +12,9 @@
 // With calls among the leaves (f1(x), which gives its argument, also inside a part of one
 // value such as (f1(x) & 0)), a fold drops the calls in what it drops and no other: in a
 // program each call left in the tree runs once wherever the expression is evaluated.
+// Last, boolean expressions: && and || over comparisons, with constants beyond 16 bits and
+// operands of one value, in every position of a program: a comparison of constants alone
+// has its 32-bit value, also where it is the side of && or || that a row keeps.
 #include "parser/exactness.h"
 
 #include <gtest/gtest.h>
@@ -697,6 +700,288 @@ TEST(Exactness, RandomExpressionsWithCallsRunTheKeptCallsOnce) {
   EXPECT_GT(t.dropping, 30);
   EXPECT_GT(t.indexErrors, 50);
   EXPECT_GT(t.indexReads, 50);
+}
+
+// ---- Boolean expressions: && and || over comparisons, in every position ----
+
+// A boolean expression: true or false, a comparison of two int expressions, or && and ||
+// of two boolean expressions.
+struct BoolExpr {
+  std::string op;                   // "&&", "||", or "" for a leaf
+  int literal = -1;                 // a leaf false (0) or true (1); -1 for a comparison
+  std::string compare;              // the comparison's operator
+  std::unique_ptr<Expr> a, b;       // its operands
+  std::unique_ptr<BoolExpr> l, r;   // the operands of && and ||
+  bool parenthesised = false;
+};
+
+// Constants that a comparison of constants alone compares, many beyond 16 bits: their sum
+// or difference stays within 32 bits, so the rules give it one value.
+constexpr int32_t kWideConstants[] = {0,      1,     -1,      5,      255,     32767,   32768,
+                                      -32768, -32769, 40000,  65535,  65536,   70000,   100000,
+                                      -70000, -100000, 4240000, 0x10000 * 3, -65536, 1000000};
+
+std::unique_ptr<Expr> WideConstant(Generator& gen) {
+  auto leaf = [&] {
+    auto e = std::make_unique<Expr>();
+    e->value = kWideConstants[gen.Pick(std::size(kWideConstants))];
+    return e;
+  };
+  if (gen.Pick(3) != 0) return leaf();
+  auto e = std::make_unique<Expr>();
+  e->op = gen.Pick(2) == 0 ? "+" : "-";
+  e->a = leaf();
+  e->b = leaf();
+  return e;
+}
+
+std::unique_ptr<BoolExpr> MakeBool(Generator& gen, int depth) {
+  auto e = std::make_unique<BoolExpr>();
+  if (depth == 0 || gen.Pick(4) == 0) {
+    static const char* const compares[] = {"<", "<=", ">", ">=", "==", "!="};
+    e->compare = compares[gen.Pick(std::size(compares))];
+    switch (gen.Pick(6)) {
+      case 0:
+        e->literal = static_cast<int>(gen.Pick(2));
+        break;
+      case 1:
+      case 2:  // constants alone, often beyond 16 bits
+        e->a = WideConstant(gen);
+        e->b = WideConstant(gen);
+        break;
+      default:  // at least one operand holds a variable; the other may be a wide constant
+        do {
+          e->a = gen.Pick(3) == 0 ? WideConstant(gen) : gen.Make(static_cast<int>(gen.Pick(3)));
+          e->b = gen.Pick(3) == 0 ? WideConstant(gen) : gen.Make(static_cast<int>(gen.Pick(3)));
+        } while (!HoldsVariable(*e->a) && !HoldsVariable(*e->b));
+        break;
+    }
+    return e;
+  }
+  e->op = gen.Pick(2) == 0 ? "&&" : "||";
+  e->l = MakeBool(gen, depth - 1);
+  e->r = MakeBool(gen, depth - 1);
+  for (BoolExpr* side : {e->l.get(), e->r.get()}) {
+    side->parenthesised = (!side->op.empty() && side->op != e->op) || gen.Pick(4) == 0;
+  }
+  return e;
+}
+
+std::string BoolSource(const BoolExpr& e, const char* const (&names)[3] = kVariables) {
+  std::string text;
+  if (e.literal >= 0) {
+    text = e.literal != 0 ? "true" : "false";
+  } else if (e.op.empty()) {
+    text = Source(*e.a, names) + " " + e.compare + " " + Source(*e.b, names);
+  } else {
+    text = BoolSource(*e.l, names) + " " + e.op + " " + BoolSource(*e.r, names);
+  }
+  return e.parenthesised ? "(" + text + ")" : text;
+}
+
+int BoolCalls(const BoolExpr& e) {
+  if (e.literal >= 0) return 0;
+  if (e.op.empty()) return Calls(*e.a) + Calls(*e.b);
+  return BoolCalls(*e.l) + BoolCalls(*e.r);
+}
+
+bool Compare(const std::string& op, int32_t x, int32_t y) {
+  return op == "<" ? x < y : op == "<=" ? x <= y : op == ">" ? x > y : op == ">=" ? x >= y
+         : op == "==" ? x == y : x != y;
+}
+
+// What a program means by a boolean expression. A comparison of constants alone has its
+// 32-bit value: as a whole value the compiler folds it, and as an operand of && or || its
+// value decides, or the value of the side kept is its value. A comparison that holds a
+// variable compares the 16-bit meanings of its operands (Meant). Both sides of && and ||
+// count, so the result is the two meanings joined; open where a side is.
+struct BoolMeaning {
+  bool open = false;
+  bool v = false;
+};
+
+BoolMeaning MeantBool(const BoolExpr& e, const int32_t vars[3]) {
+  BoolMeaning out;
+  if (e.literal >= 0) {
+    out.v = e.literal != 0;
+  } else if (e.op.empty()) {
+    if (!HoldsVariable(*e.a) && !HoldsVariable(*e.b)) {
+      const LanguageValue a = Language(*e.a, vars);
+      const LanguageValue b = Language(*e.b, vars);
+      out.open = !a.defined || !b.defined;
+      out.v = Compare(e.compare, a.v, b.v);
+    } else {
+      const Meaning a = Meant(*e.a, vars);
+      const Meaning b = Meant(*e.b, vars);
+      out.open = a.open || b.open;
+      out.v = Compare(e.compare, a.v, b.v);
+    }
+  } else {
+    const BoolMeaning l = MeantBool(*e.l, vars);
+    const BoolMeaning r = MeantBool(*e.r, vars);
+    out.open = l.open || r.open;
+    out.v = e.op == "&&" ? (l.v && r.v) : (l.v || r.v);
+  }
+  return out;
+}
+
+bool MeantBoolValues(Generator& gen, const BoolExpr& e, int32_t vars[3], BoolMeaning* m) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    for (int i = 0; i < 3; ++i) vars[i] = gen.Value();
+    *m = MeantBool(e, vars);
+    if (!m->open) return true;
+  }
+  return false;
+}
+
+// One generated program: the boolean expression as a global's and a local's initial value,
+// assigned, as an argument (also of ORD), returned, as the condition of an if, of a while
+// loop and, in parentheses after a test of its own, of a do loop; each run for its own values
+// of the variables, and what it must print. With calls, each line also shows how often f1 ran:
+// `kept` times per evaluation (the calls that the folds keep).
+bool MakeBoolProgram(Generator& gen, const BoolExpr& e, int kept, Program* p) {
+  int32_t globalVars[3];
+  int32_t atVars[2][3];
+  BoolMeaning global;
+  BoolMeaning at[2];
+  if (!MeantBoolValues(gen, e, globalVars, &global) ||
+      !MeantBoolValues(gen, e, atVars[0], &at[0]) || !MeantBoolValues(gen, e, atVars[1], &at[1])) {
+    return false;
+  }
+  const std::string text = BoolSource(e);
+  const int calls = BoolCalls(e);
+  const std::string counted = calls > 0 ? " putn(calls); calls = 0;" : "";
+  auto args = [](const int32_t (&v)[3]) {
+    return std::to_string(v[0]) + ", " + std::to_string(v[1]) + ", " + std::to_string(v[2]);
+  };
+  std::vector<std::string> lines = {
+      "// " + text,
+      "import Hardware;",
+      "void putc(int c) { Print.datum = c; }",
+      "void putn(int n) { if (n >= 10) { putn(n / 10); } putc(48 + n % 10); }",
+      "void show(boolean b) { if (b) { putc(49); } else { putc(48); } }",
+  };
+  if (calls > 0) {
+    lines.push_back("int calls = 0;");
+    lines.push_back("int f1(int v) { calls = calls + 1; return v; }");
+  }
+  for (int i = 0; i < 3; ++i) {
+    lines.push_back("int " + std::string(kGlobals[i]) + " = " + std::to_string(globalVars[i]) +
+                    ";");
+  }
+  lines.push_back("boolean gv = " + BoolSource(e, kGlobals) + ";");
+  lines.push_back("boolean ret(int x, int y, int n) {");
+  lines.push_back("  return " + text + ";");
+  lines.push_back("}");
+  lines.push_back("void at(int x, int y, int n) {");
+  lines.push_back("  boolean lv = " + text + ";");
+  lines.push_back("  boolean w;");
+  lines.push_back("  int c;");
+  lines.push_back("  w = " + text + ";");
+  lines.push_back("  show(lv); show(w); show(" + text + "); show(ret(x, y, n));");
+  lines.push_back("  putc(48 + ORD(" + text + "));");
+  lines.push_back("  if (" + text + ") { putc(84); } else { putc(70); }");
+  lines.push_back("  while (" + text + ") { putc(87); break; }");
+  lines.push_back("  c = 0;");
+  lines.push_back("  do { c = c + 1; } while (c < 2 && (" + text + "));");
+  lines.push_back("  putn(c);" + counted + " putc(10);");
+  lines.push_back("}");
+  lines.push_back("void main() {");
+  lines.push_back("  show(gv);" + counted + " putc(10);");
+  lines.push_back("  at(" + args(atVars[0]) + ");");
+  lines.push_back("  at(" + args(atVars[1]) + ");");
+  lines.push_back("}");
+  p->source.clear();
+  for (const std::string& line : lines) p->source += line + "\r\n";
+
+  const auto made = [&](int evaluations) {
+    return calls > 0 ? std::to_string(kept * evaluations) : std::string();
+  };
+  p->output = std::string(global.v ? "1" : "0") + made(1) + "\n";
+  for (const BoolMeaning& m : at) {
+    const char* bit = m.v ? "1" : "0";
+    for (int i = 0; i < 5; ++i) p->output += bit;
+    p->output += m.v ? "TW2" : "F1";
+    p->output += made(m.v ? 9 : 8) + "\n";
+  }
+  p->errorLine = 0;
+  p->indexRead = false;
+  return true;
+}
+
+struct BoolTally {
+  int ran = 0;
+  int folded = 0;      // the expression's tree is a constant
+  int wide = 0;        // a comparison of constants whose 16-bit value differs from its value
+  int calling = 0;
+  int dropping = 0;    // a fold dropped a call
+};
+
+// Whether e holds a comparison of constants alone whose value the machine's 16-bit words
+// would turn round (0 >= 100000 is false; 0 >= -31072 is true).
+bool TurnsInSixteenBits(const BoolExpr& e) {
+  if (e.literal >= 0) return false;
+  if (!e.op.empty()) return TurnsInSixteenBits(*e.l) || TurnsInSixteenBits(*e.r);
+  if (HoldsVariable(*e.a) || HoldsVariable(*e.b)) return false;
+  const int32_t none[3] = {0, 0, 0};
+  const LanguageValue a = Language(*e.a, none);
+  const LanguageValue b = Language(*e.b, none);
+  return Compare(e.compare, a.v, b.v) != Compare(e.compare, Word(a.v), Word(b.v));
+}
+
+// Programs of random boolean expressions (MakeBoolProgram), each compiled, run on the test
+// machine and its output checked; one with a constant zero divisor is left out.
+void RunRandomBoolPrograms(Generator& gen, int rounds, BoolTally* tally) {
+  testsupport::ExprBench bench;
+  for (int round = 0; round < rounds; ++round) {
+    const std::unique_ptr<BoolExpr> e = MakeBool(gen, 1 + round % 3);
+    const testsupport::BenchResult tree = bench.Run(
+        BoolSource(*e), [](testsupport::BenchScope& s, testsupport::BenchResult& out) {
+          return Expression(s.env, &out.node, &out.typeNode, &out.lo, &out.hi);
+        });
+    if (tree.ended) {
+      ASSERT_EQ(tree.message, "Divide by zero") << BoolSource(*e);
+      continue;
+    }
+    const int kept = CallNodes(tree.node);
+    Program p;
+    if (!MakeBoolProgram(gen, *e, kept, &p)) continue;
+    testsupport::ScratchRun run;
+    run.Write("p.yrn", p.source);
+    ASSERT_EQ(run.Compile("p.yrn").status, ExitSuccess) << p.source << run.Read("p.ftx");
+    testsupport::Machine machine = testsupport::Machine::FromFtx(run.Read("p.ftx"));
+    const testsupport::RunEnd end = machine.Run();
+    ASSERT_EQ(machine.Output(), p.output) << p.source << machine.Report();
+    ASSERT_EQ(end, testsupport::RunEnd::Halt) << p.source << machine.Report();
+    ++tally->ran;
+    if (IsNode(tree.node, FunctorCode("cn"))) ++tally->folded;
+    if (TurnsInSixteenBits(*e)) ++tally->wide;
+    if (BoolCalls(*e) > 0) ++tally->calling;
+    if (kept < BoolCalls(*e)) ++tally->dropping;
+  }
+}
+
+// && and || over comparisons, with constants beyond 16 bits and operands of one value (true,
+// false, comparisons of constants, comparisons of parts such as (x & 0)) on either side, in
+// every position: each program prints what the expression means there.
+TEST(Exactness, RandomBooleanExpressionsInEveryPositionRunAsTheyMean) {
+  Generator gen(737373, true);
+  BoolTally t;
+  RunRandomBoolPrograms(gen, 400, &t);
+  EXPECT_GT(t.ran, 300);
+  EXPECT_GT(t.folded, 60);
+  EXPECT_GT(t.wide, 60);
+}
+
+// The same with calls among the int leaves: each call that the folds keep runs once per
+// evaluation; one in an operand that a constant operand decides away does not run.
+TEST(Exactness, RandomBooleanExpressionsWithCallsRunTheKeptCallsOnce) {
+  Generator gen(838383, true, true);
+  BoolTally t;
+  RunRandomBoolPrograms(gen, 300, &t);
+  EXPECT_GT(t.ran, 200);
+  EXPECT_GT(t.calling, 100);
+  EXPECT_GT(t.dropping, 20);
 }
 
 }  // namespace
