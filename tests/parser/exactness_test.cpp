@@ -633,6 +633,13 @@ struct ProgramTally {
   int dropping = 0;  // a fold dropped a call
 };
 
+// The tree that Expression reads from the text, folds included.
+testsupport::BenchResult ReadExpression(testsupport::ExprBench& bench, const std::string& text) {
+  return bench.Run(text, [](testsupport::BenchScope& s, testsupport::BenchResult& out) {
+    return Expression(s.env, &out.node, &out.typeNode, &out.lo, &out.hi);
+  });
+}
+
 // Programs of random expressions (MakeProgram), each compiled, run on the test machine and
 // its output checked; a compile may only fail with a division by zero. The calls that run
 // are those that the expression rules keep in the tree of the expression.
@@ -640,10 +647,7 @@ void RunRandomPrograms(Generator& gen, int rounds, ProgramTally* tally) {
   testsupport::ExprBench bench;
   for (int round = 0; round < rounds; ++round) {
     const std::unique_ptr<Expr> e = gen.Make(1 + round % 4);
-    const testsupport::BenchResult tree = bench.Run(
-        Source(*e), [](testsupport::BenchScope& s, testsupport::BenchResult& out) {
-          return Expression(s.env, &out.node, &out.typeNode, &out.lo, &out.hi);
-        });
+    const testsupport::BenchResult tree = ReadExpression(bench, Source(*e));
     const int kept = tree.ended ? 0 : CallNodes(tree.node);
     Program p;
     if (!MakeProgram(gen, *e, kept, &p)) continue;
@@ -935,10 +939,7 @@ void RunRandomBoolPrograms(Generator& gen, int rounds, BoolTally* tally) {
   testsupport::ExprBench bench;
   for (int round = 0; round < rounds; ++round) {
     const std::unique_ptr<BoolExpr> e = MakeBool(gen, 1 + round % 3);
-    const testsupport::BenchResult tree = bench.Run(
-        BoolSource(*e), [](testsupport::BenchScope& s, testsupport::BenchResult& out) {
-          return Expression(s.env, &out.node, &out.typeNode, &out.lo, &out.hi);
-        });
+    const testsupport::BenchResult tree = ReadExpression(bench, BoolSource(*e));
     if (tree.ended) {
       ASSERT_EQ(tree.message, "Divide by zero") << BoolSource(*e);
       continue;
