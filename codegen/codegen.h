@@ -27,6 +27,11 @@ int ConstantPool(int32_t count, int32_t at, int32_t* end, Node* t);
 int CodeGen(int32_t loc, int32_t* newLoc, Node** pending, Node* t);
 int CodeGenErr(int32_t name, int32_t hi, int32_t lo, int32_t err);
 
+// ---- Frame slots ----
+// Starts the code of a program: the start-up code runs in the frame whose locals are the
+// global area, which ends at frame offset areaEnd (codegen::Slots).
+void StartupSlots(int32_t areaEnd);
+
 // ---- Expression code ----
 int CodExGen2(int32_t loc, int32_t* newLoc, Node** pending, Node* t);
 int CodExGen1(int32_t loc, int32_t* newLoc, Node** pending, Node* t);

@@ -3,6 +3,8 @@
 // table entry, 20 02, body, pointer releases, push N, 03), ends the start-up code before the
 // first function, skips declarations that emit no code, and emits the built-in operations
 // that go through system calls.
+#include <optional>
+
 #include "codegen/codegen.h"
 #include "codegen/generate.h"
 #include "codegen/image.h"
@@ -12,6 +14,7 @@
 #include "runtime/functors.h"
 #include "runtime/strings.h"
 #include "runtime/tree.h"
+#include "semantics/semantics.h"
 
 namespace {
 
@@ -83,6 +86,15 @@ bool BuiltIn(RuleBase& r, int32_t magic, int32_t at, int32_t* newLoc, Node** num
       });
 }
 
+// The zero block that makes a function's declared locals: the first zz down the chain of the
+// declaration code of its body nn(no(declarations, statements)).
+Node* LocalZeroBlock(Node* body) {
+  for (Node* t = Child(Child(body, 1), 1); t != nullptr; t = Child(t, 1)) {
+    if (Is(t, kZz)) return t;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 // CodeGenErr(name, hi, lo, err): message 2 ends with the line of the last line record.
@@ -95,9 +107,11 @@ int CodeGenErr(int32_t name, int32_t hi, int32_t lo, int32_t err) {
 
 // CodeGen(in loc, out newLoc, out pending, in t) =
 //     CoStmGen(loc, newLoc, pending, t) | CodExGen1(...) | CodExGen2(...)
-//   | fn{name}(code, xf{N}(..., no(pointers)), owner, fn{n}(), body):
+//   | fn{name}(code, xf{N}(..., nn{L}(), no(pointers)), owner, fn{n}(), body):
 //       CodeGen(loc, p, pending, code) [trace] !1 body present !2 TrapAddr := 0
 //       [start-up end] name, length byte  ProcTable[n] := q - 2  20 02
+//       the frame's slots: S := SlotsNeeded(body) from offset 6 + 2L, the locals' zero
+//       block zz{z} becomes zz{z + S} (when S > 0)
 //       CodeGen(q + 2, r, bodyPending, body) PointerKill(r, s, pointers) push N 03
 //       FwdJumps(bodyPending)
 //   | vr, cl, ty: CodeGen(child 1) | df: CodeGen(child 3)
@@ -121,11 +135,22 @@ int CodeGen(int32_t loc, int32_t* newLoc, Node** pending, Node* t) {
   auto function = [&] {
     Node* xf = Child(t, 2);
     Node* body = Child(t, 5);
+    std::optional<codegen::SlotScope> scope;
+    // The frame's slots lie after its declared locals (xf's local words) and are pushed with
+    // them: the zero block grows by their number.
+    auto frameSlots = [&] {
+      const int32_t slots = codegen::SlotsNeeded(body);
+      const int32_t base = FirstLocalOffset + 2 * Value(Child(xf, 3));
+      Node* zeros = LocalZeroBlock(body);
+      scope.emplace(codegen::SlotFrame{base, slots, 0, false});
+      return slots == 0 ||
+             (codegen::SlotsFit(base, slots) && zeros != nullptr && Decorate(Value(zeros) + slots, zeros));
+    };
     return Is(t, kFn) && Is(xf, kXf) && Is(Child(t, 4), kFn) && CodeGen(loc, &p, pending, Child(t, 1)) &&
            TraceOption(r, t) && Do([&] { name = Value(t); }) && r.Arm(1) && body != nullptr &&
            r.Arm(2) && PutScratchWord(0, TrapAddrAddr, &s) && StartupEnd(r, &p) &&
            NameRecord(name, p, &q) && PutIntger(q - 2, ProcTableAddr + 2 * Value(Child(t, 4)), &s) &&
-           PutConstant(0, q, &s) && PutBy(OpFrame, s, &s) && CodeGen(s, &s, &first, body) &&
+           PutConstant(0, q, &s) && PutBy(OpFrame, s, &s) && frameSlots() && CodeGen(s, &s, &first, body) &&
            PointerKill(s, &s, Child(xf, 4)) && PutConstant(Value(xf), s, &s) &&
            PutBy(OpReturn, s, newLoc) && FwdJumps(first);
   };

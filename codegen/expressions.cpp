@@ -177,6 +177,7 @@ int CodExGen2(int32_t loc, int32_t* newLoc, Node** pending, Node* t) {
 //   | dr{s}(of...) without child 2: GenVarAcc(s + 1, child 1)
 //   | dr{s}(a, m) [a] ( s = 0 [ m is mt: 0E ] 0C | push s, 1D 0C, push 255, 19 )
 //   | un(x) GenVarAcc(0, x), the null check | un{1}(x) the same, then 60 01 04
+//   | un(x, slot) the same, then 60 01 04 and the store into the frame slot (5x yy)
 //   | ki(...) and of{off}(...) GenVarAcc(0, t)
 //   | ar{n}(c1, c2) push n, 22 09 05 | ar{n}(c1, c2, no(count)) [count] push n, 1E, 22 09 05
 //   | al{n}(type) push n, 22 09 05
@@ -233,8 +234,17 @@ int CodExGen1(int32_t loc, int32_t* newLoc, Node** pending, Node* t) {
                Unhold(held, b, newLoc);
       },
       [&] {
+        auto slot = [&] {
+          Node* placeList = nullptr;
+          Node* slotList = nullptr;
+          return Count(b, &b) && PutBy(OpDup, b, &b) &&
+                 GenVarAcc(-1, b, newLoc, &slotList, Child(t, 2)) &&
+                 Do([&] { placeList = *pending; }) && ListMerge(placeList, slotList, pending);
+        };
         return Is(t, kUn) && GenVarAcc(0, loc, &a, pending, Child(t, 1)) && Check(r, OpDup, a, &b) &&
-               (n == HeldUnder ? Count(b, &b) && PutBy(OpDup, b, newLoc) : Do([&] { *newLoc = b; }));
+               (n == HeldUnder          ? Count(b, &b) && PutBy(OpDup, b, newLoc)
+                : Child(t, 2) != nullptr ? slot()
+                                         : Do([&] { *newLoc = b; }));
       },
       [&] { return Is(t, kKi) && GenVarAcc(0, loc, newLoc, pending, t); },
       [&] { return Is(t, kOf) && GenVarAcc(0, loc, newLoc, pending, t); },

@@ -1,6 +1,8 @@
 // Steps shared by the generation rules of the driver, expressions and storage access.
 #include "codegen/generate.h"
 
+#include <algorithm>
+
 #include "codegen/codegen.h"
 #include "codegen/image.h"
 #include "codegen/pending.h"
@@ -78,7 +80,57 @@ Node* AddressOwner(Node* argument) {
   if (un == nullptr || un == argument) return nullptr;
   Node* source = Child(Child(un, 1), 1);
   const bool frameWord = Is(Child(un, 1), kDr) && Is(source, kOf) && Child(source, 1) == nullptr;
-  return !frameWord && !HoldsFunctionCall(Child(un, 1)) ? un : nullptr;
+  return frameWord ? nullptr : un;
+}
+
+std::vector<Node*> HeldOwners(Node* arguments) {
+  std::vector<Node*> owners;
+  for (Node* at = arguments; Is(at, kAt); at = Child(at, 1)) {
+    Node* owner = AddressOwner(Child(at, 2));
+    if (owner != nullptr) owners.insert(owners.begin(), owner);
+  }
+  return owners;
+}
+
+int32_t SlotsNeeded(Node* t) {
+  static constexpr int32_t notEntered[] = {kTy, kVr, kDf, kCl, kFn, kTk, kAl};
+  TreeNode* node = AsTree(t);
+  if (node == nullptr) return 0;
+  for (int32_t f : notEntered) {
+    if (Is(t, f)) return 0;
+  }
+  if (Is(t, kAs) && Child(t, 2) == nullptr) return SlotsNeeded(Child(t, 1));
+  // An fc's child 1 is the code before it, which runs before its arguments.
+  const bool call = Is(t, kFc);
+  int32_t inner = 0;
+  for (int32_t i = call ? 2 : 1; i <= node->arity && i <= MaxArity; ++i) {
+    inner = std::max(inner, SlotsNeeded(node->slot[i]));
+  }
+  if (!call) return inner;
+  const int32_t own = static_cast<int32_t>(HeldOwners(Child(t, 2)).size());
+  return std::max(SlotsNeeded(Child(t, 1)), own + inner);
+}
+
+SlotFrame& Slots() {
+  static SlotFrame frame;
+  return frame;
+}
+
+bool SlotsFit(int32_t base, int32_t n) {
+  return base >= FirstLocalOffset && n >= 0 && static_cast<int64_t>(base) + 2 * int64_t{n} <= 0xFFFF;
+}
+
+}  // namespace codegen
+
+void StartupSlots(int32_t areaEnd) { codegen::Slots() = codegen::SlotFrame{areaEnd, 0, 0, true}; }
+
+namespace codegen {
+
+void HoldInSlot(Node* un, int32_t offset) {
+  Node* slot = Build(kOf, MakeIntLeaf(offset), nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, nullptr, nullptr, 1);
+  ReplaceTree(un, Build(kUn, AsTree(un)->slot[0], Child(un, 1), slot, nullptr, nullptr, nullptr,
+                        nullptr, nullptr, nullptr, 2));
 }
 
 bool IsReferenceType(Node* t) {

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 #include "codegen/pending.h"
 #include "rules/frame.h"
@@ -49,18 +50,62 @@ inline constexpr int32_t HeldUnder = 1;
 
 // ---- References held across a call in an argument list ----
 // A fixed array that lives in a counted block (an object's field) is passed to an open-array
-// parameter by its address, uncounted; so is an address that "&" takes inside one. When a
-// call runs after the argument's reference has been read (in a later argument, or in the
-// argument's own index), the call may release the block: the callee would then read and
-// write freed memory. The call therefore holds that reference: it loads and counts it before
-// its result slot, below the words that the callee takes, and releases it once the callee
-// has returned. The argument loads the same reference again when no call runs in between.
+// parameter by its address, uncounted; so is an address that "&" takes inside one. The call
+// holds that block from the argument's evaluation until the callee has returned, whatever
+// the other arguments or the callee store meanwhile: the argument counts the block's
+// reference where it reads it and keeps it in a frame slot, a word of the caller's frame
+// that the compiler adds (no variable names it); the call releases it from there once the
+// callee has returned.
 
 // The reference of the counted block into which an argument's address points: the first un
-// node below the argument's place (through ki, of, rx, ad and bt), whose own path makes no
-// call; none for an argument that is a value, and none when the reference is a frame word (a
-// local or a parameter, which keeps its count and which no call can replace).
+// node below the argument's place (through ki, of, rx, ad and bt); none for an argument that
+// is a value, and none when the reference is a frame word (a local or a parameter, which
+// keeps its count and which no call can replace).
 Node* AddressOwner(Node* argument);
+
+// The owners (AddressOwner) of the arguments of a call's argument list at(prev, arg, mark),
+// in argument order.
+std::vector<Node*> HeldOwners(Node* arguments);
+
+// The slots that the calls in t hold at once at most: a call takes one slot for each of its
+// held arguments, for as long as its arguments and the call run, so a call in one of its
+// arguments takes the slots after them. A push (an as without target, a local's initial
+// value) takes none here: it pushes its own slots around its value. Nodes that HoldsCall
+// does not enter take none. Read from the tree alone: no rule runs.
+int32_t SlotsNeeded(Node* t);
+
+// The slots of the frame whose code is being generated: count words from frame offset base,
+// used of them holding a reference now (a call takes the next ones and gives them back once
+// it has released them). A function's slots lie after its declared locals and are pushed
+// with its zero words. The start-up code (startup) has none: there base is the end of the
+// global area, where a global's initial value that needs slots pushes them for itself.
+struct SlotFrame {
+  int32_t base = 0;
+  int32_t count = 0;
+  int32_t used = 0;
+  bool startup = false;
+};
+SlotFrame& Slots();
+
+// Makes frame the slots of the code generated while it lives, and gives the earlier ones
+// back when it ends.
+class SlotScope {
+ public:
+  explicit SlotScope(const SlotFrame& frame) : saved_(Slots()) { Slots() = frame; }
+  ~SlotScope() { Slots() = saved_; }
+  SlotScope(const SlotScope&) = delete;
+  SlotScope& operator=(const SlotScope&) = delete;
+
+ private:
+  SlotFrame saved_;
+};
+
+// Whether n slots from frame offset base stay within the 65535 bytes that a scope may hold.
+bool SlotsFit(int32_t base, int32_t n);
+
+// un(x) becomes un(x, of{offset}()) in place: its code then counts the reference after the
+// null check and stores a copy into the frame word at offset, for the call to release.
+void HoldInSlot(Node* un, int32_t offset);
 
 // Whether t is a reference type (passed as a 2-byte reference): a class reference (a ty whose
 // shape is pt) or an open array (a ty whose shape is an ar node with an index range below 0).

@@ -3,7 +3,9 @@
 // Each statement's child 1 is the code before it, generated first; the statement's own code
 // follows it. Jumps whose targets are not known yet are left as zero holes and listed in the
 // pending list (codegen/pending.h); loops, switches and case groups get their address marks.
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "codegen/codegen.h"
@@ -171,106 +173,134 @@ bool StoreOnce(RuleBase& r, int32_t at, int32_t* newLoc, Node** p, Node* stmt) {
          ListMerge(q, placeList, p);
 }
 
+// The slots of an assignment that its frame's slots cannot serve (0 for any other): a push,
+// which makes a local's word while the frame's own slots are not pushed yet, and in the
+// start-up code the store of a global's initial value. Its place in *base: the push's own
+// word, or the end of the global area.
+int32_t SlotsApart(Node* stmt, int32_t* base) {
+  Node* target = Part(stmt, 2);
+  const codegen::SlotFrame& frame = codegen::Slots();
+  if (target == nullptr) {
+    Node* var = Is(Part(stmt, 1), kNn) ? Part(Part(stmt, 1), 1) : Part(stmt, 1);
+    Node* place = Part(var, 4);
+    *base = Is(place, kOf) && Part(place, 1) == nullptr ? Value(place) : 0;
+    return codegen::SlotsNeeded(Part(stmt, 3));
+  }
+  *base = frame.base;
+  return frame.startup ? std::max(codegen::SlotsNeeded(target), codegen::SlotsNeeded(Part(stmt, 3)))
+                       : 0;
+}
+
+// count drops (05) from at.
+bool Drops(int32_t count, int32_t at, int32_t* next) {
+  for (int32_t i = 0; i < count; ++i) {
+    if (!PutBy(OpDrop, at, &at)) return false;
+  }
+  *next = at;
+  return true;
+}
+
 // as{type}(code, target, value, mode): the value, then a push (no target), a counted push,
 // a memory-mapped store (mode mt) or a store; a store into a place that makes a call as
-// StoreOnce.
+// StoreOnce. An assignment whose calls hold arguments in slots apart (SlotsApart) pushes
+// them first and drops them after; a push then stores its value into its own word, the
+// first slot:
+//   20 (n times) [assignment] ( 5x yy 05 (n - 1 times) for a push | 05 (n times) )
 bool Assignment(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node* stmt) {
   Node* target = Part(stmt, 2);
   Node* mode = Part(stmt, 4);
-  int32_t a = 0, v = 0, at = 0;
+  int32_t a = 0, v = 0, at = 0, end = 0, base = 0;
   Node* codeList = nullptr;
   Node* valueList = nullptr;
   Node* addressList = nullptr;
+  Node* slotList = nullptr;
   Node* p = nullptr;
+  const int32_t apart = Is(stmt, kAs) ? SlotsApart(stmt, &base) : 0;
+  std::optional<codegen::SlotScope> scope;
   auto plain = [&] {
     return CodeGen(a, &v, &valueList, Part(stmt, 3)) && TraceOption(r, stmt) &&
            r.MarkedChoice(
                [&] {
                  return target == nullptr && mode == nullptr && Do([&] {
-                          *newLoc = v;
+                          end = v;
                           p = valueList;
                         });
                },
                [&] {
-                 return target == nullptr && Is(mode, kPt) && Count(v, newLoc) &&
+                 return target == nullptr && Is(mode, kPt) && Count(v, &end) &&
                         Do([&] { p = valueList; });
                },
                [&] {
                  return Is(mode, kMt) && GenVarAcc(0, v, &at, &addressList, target) &&
-                        PutBytes({OpMapped, OpStore}, at, newLoc) &&
+                        PutBytes({OpMapped, OpStore}, at, &end) &&
                         ListMerge(addressList, valueList, &p);
                },
-               [&] { return Store(r, v, newLoc, &p, target, mode, valueList); });
+               [&] { return Store(r, v, &end, &p, target, mode, valueList); });
   };
-  return Is(stmt, kAs) && CodeGen(loc, &a, &codeList, Part(stmt, 1)) &&
-         (CallInPlace(target, mode) ? StoreOnce(r, a, newLoc, &p, stmt) : plain()) &&
+  auto pushSlots = [&] {
+    if (apart == 0) return true;
+    if (!codegen::SlotsFit(base, apart)) return false;
+    scope.emplace(codegen::SlotFrame{base, apart, 0, false});
+    return PushZeros(apart, a, &a);
+  };
+  auto dropSlots = [&] {
+    if (apart == 0) {
+      *newLoc = end;
+      return true;
+    }
+    scope.reset();
+    if (target != nullptr) return Drops(apart, end, newLoc);
+    Node* place = Part(Is(Part(stmt, 1), kNn) ? Part(Part(stmt, 1), 1) : Part(stmt, 1), 4);
+    return GenVarAcc(-1, end, &end, &slotList, place) && Drops(apart - 1, end, newLoc);
+  };
+  return Is(stmt, kAs) && CodeGen(loc, &a, &codeList, Part(stmt, 1)) && pushSlots() &&
+         (CallInPlace(target, mode) ? StoreOnce(r, a, &end, &p, stmt) : plain()) && dropSlots() &&
          ListMerge(codeList, p, pending);
 }
 
-// The references that a call holds across it (codegen::AddressOwner), in argument order: for
-// each argument that passes an address inside a counted block, when a call runs after the
-// argument's reference is read (in a later argument or in the argument itself) and none runs
-// before it (no earlier argument makes a call, so the reference that the call loads first is
-// the one that the argument loads again).
-std::vector<Node*> HeldAcrossCall(Node* arguments) {
-  std::vector<Node*> order;
-  for (Node* at = arguments; at != nullptr; at = Part(at, 1)) order.insert(order.begin(), at);
-  std::vector<Node*> held;
-  for (size_t i = 0; i < order.size(); ++i) {
-    Node* argument = Part(order[i], 2);
-    Node* owner = codegen::AddressOwner(argument);
-    bool callAfter = HoldsFunctionCall(argument);
-    for (size_t j = i + 1; j < order.size() && !callAfter; ++j) {
-      callAfter = HoldsFunctionCall(Part(order[j], 2));
-    }
-    if (owner != nullptr && callAfter) held.push_back(owner);
-    if (HoldsFunctionCall(argument)) break;
-  }
-  return held;
-}
-
 // fc{callee}(code, arguments, nt{name}(), nn{size}()): a zero word per started pair of result
-// bytes, the arguments, 40 00 (the global base), OpCall of the callee's procedure number. The
-// references held across the call (HeldAcrossCall) come first, each loaded and counted
-// ([reference] 60 01), and are released after it, the last first, from under the result:
-// ( 06 ) 23 09 05 05 each.
+// bytes, the arguments, 40 00 (the global base), OpCall of the callee's procedure number.
+// Each argument that passes an address into a counted block (codegen::HeldOwners) takes the
+// next free slot of the frame: its owner's un becomes un(x, of{slot}()), which counts the
+// reference when the argument reads it and keeps it in the slot; once the call has returned,
+// the slots are released, the last first: [4x yy] 23 09 05 05 each.
 bool Call(RuleBase& r, int32_t& name, int32_t loc, int32_t* newLoc, Node** pending,
           Node* stmt) {
   int32_t a = 0, at = 0, number = 0, size = 0;
   Node* codeList = nullptr;
   Node* argumentList = nullptr;
-  Node* heldList = nullptr;
-  Node* before = nullptr;
-  std::vector<Node*> held;
+  codegen::SlotFrame& frame = codegen::Slots();
+  const int32_t first = frame.used;
+  std::vector<Node*> owners;
   auto hold = [&] {
-    held = HeldAcrossCall(Part(stmt, 2));
-    for (Node* owner : held) {
-      Node* list = nullptr;
-      if (!CodeGen(a, &a, &list, Part(owner, 1)) || !Count(a, &a) ||
-          !ListMerge(heldList, list, &heldList)) {
-        return false;
-      }
-    }
+    owners = codegen::HeldOwners(Part(stmt, 2));
+    const auto n = static_cast<int32_t>(owners.size());
+    if (n > frame.count - first) return false;
+    for (int32_t i = 0; i < n; ++i) codegen::HoldInSlot(owners[i], frame.base + 2 * (first + i));
+    frame.used = first + n;
     return true;
   };
   auto release = [&] {
-    for (size_t i = 0; i < held.size(); ++i) {
-      if (!(size > 0 ? ReleaseUnder(at, &at) : Release(at, &at))) return false;
+    for (auto owner = owners.rbegin(); owner != owners.rend(); ++owner) {
+      Node* list = nullptr;
+      if (!GenVarAcc(1, at, &at, &list, Part(*owner, 2)) || !Release(at, &at)) return false;
     }
     *newLoc = at;
     return true;
   };
-  return Is(stmt, kFc) && CodeGen(loc, &a, &codeList, Part(stmt, 1)) && Do([&] {
-           number = Value(stmt);
-           name = Value(Part(stmt, 3));
-           size = Value(Part(stmt, 4));
-         }) &&
-         TraceOption(r, stmt) && r.Arm(1) && number > 0 && hold() &&
-         PushZeros(size > 0 ? (size + 1) / 2 : 0, a, &at) &&
-         CodeGen(at, &at, &argumentList, Part(stmt, 2)) && PutBytes({OpLoadLocal, 0}, at, &at) &&
-         PutIntger((OpCall << 8) + number, at, &at) && release() &&
-         (held.empty() ? Do([&] { before = codeList; }) : ListMerge(codeList, heldList, &before)) &&
-         ListMerge(before, argumentList, pending);
+  const bool ok =
+      Is(stmt, kFc) && CodeGen(loc, &a, &codeList, Part(stmt, 1)) && Do([&] {
+        number = Value(stmt);
+        name = Value(Part(stmt, 3));
+        size = Value(Part(stmt, 4));
+      }) &&
+      TraceOption(r, stmt) && hold() && r.Arm(1) && number > 0 &&
+      PushZeros(size > 0 ? (size + 1) / 2 : 0, a, &at) &&
+      CodeGen(at, &at, &argumentList, Part(stmt, 2)) && PutBytes({OpLoadLocal, 0}, at, &at) &&
+      PutIntger((OpCall << 8) + number, at, &at) && release() &&
+      ListMerge(codeList, argumentList, pending);
+  frame.used = first;
+  return ok;
 }
 
 // The continues of a do loop's body go to the condition test: the holes of the nx entries of

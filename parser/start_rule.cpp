@@ -62,7 +62,7 @@ bool IsVoidMain(Node* def, Node* voidType, Node** number) {
 //   NewProcNo(nproc, counter)
 //   !1 From(mainName, env; main) main is void main() ConstantPool(-1, 2 nproc + 2; cpEnd, pool)
 //   !2 ProcTable[0]:=cpEnd-2  word 0:=main's number  20 02 at cpEnd
-//      CodeGen FwdJumps DoLibe(; size)  word 0:=size
+//      StartupSlots(the global counter's end)  CodeGen FwdJumps DoLibe(; size)  word 0:=size
 //   TraceLevel:=0  the image bytes  line end
 int YRNang() {
   Rule r("YRNang", YRNangErr);
@@ -74,6 +74,7 @@ int YRNang() {
   Node* program = nullptr;
   Node* lineNode = nullptr;
   Node* counter = nullptr;
+  Node* globals = nullptr;  // the global area's location counter, patched in place
   Node* mainDef = nullptr;
   Node* mainNumber = nullptr;
   Node* pending = nullptr;
@@ -98,8 +99,8 @@ int YRNang() {
       Do([&] { pool = MakeNode(kTk, nullptr, nullptr, nullptr); }) &&
       into(KeyLiteralPool, env, pool, &env) &&
       into(KeyLocationCounter, env,
-           MakeNode(kLc, MakeIntLeaf(FirstGlobalOffset),
-                    MakeNode(kDl, MakeIntLeaf(1)), nullptr),
+           globals = MakeNode(kLc, MakeIntLeaf(FirstGlobalOffset),
+                              MakeNode(kDl, MakeIntLeaf(1)), nullptr),
            &env) &&
       Do([] { RestartScanner(); }) &&
       r.Option([&] { return Tok("?") && Do([] { TraceLevel = 2; }); }) && Do([] {
@@ -138,6 +139,7 @@ int YRNang() {
       ConstantPool(-1, 2 * nproc + 2, &cpEnd, pool) && LeafVal(mainNumber, &mainNo) &&
       r.Arm(2) && PutIntger(cpEnd - 2, ProcTableAddr, &end) && PutIntger(mainNo, SizeWordAddr, &end) &&
       PutConstant(0, cpEnd, &start) && PutBy(2, start, &codeStart) &&
+      Do([&] { StartupSlots(LeftmostValue(globals)); }) &&
       CodeGen(codeStart, &codeEnd, &pending, program) && FwdJumps(pending) &&
       DoLibe(codeEnd, &size) && PutIntger(size, SizeWordAddr, &end) && Do([] { TraceLevel = 0; }) &&
       Do([&] { i = 0; }) && r.Repeat([&] {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "codegen/generate.h"
 #include "runtime/driver.h"
 #include "tests/codegen/gen_fixture.h"
 
@@ -91,6 +92,32 @@ TEST_F(DriverTest, TrapsAreNotSharedBetweenFunctions) {
                 "xf{1}(-, -, nn{0}(), no()), -, fn{3}(), un(dr(of{-4}())))"),
             "66 01 20 02 4F FE 04 11 C0 02 21 09 21 03 "
             "67 01 20 02 4F FE 04 11 C0 02 21 09 21 03");
+}
+
+// A function whose body holds an argument across a call: its slot is the word after its one
+// local (offset 8), pushed by its zero block, which grows from one word to two; the frame
+// that held the start-up code gets its slots back. Without such a call the block stays.
+TEST_F(DriverTest, FrameSlotsFollowTheLocals) {
+  const std::string call =
+      "fc{fn{3}()}(nn{3}(-), at(-, ki(of{4}(un(dr(gl{6}())))), pt()), nt{\"g\"}(), nn{}())";
+  auto function = [&](const std::string& statement) {
+    return "fn{\"f\"}(-, xf{1}(-, -, nn{1}(), no()), -, fn{2}(), nn{4}(no(nn{2}($zeros), " +
+           statement + ")))";
+  };
+  codegen::SlotScope startup({20, 0, 0, true});
+  Node* zeros = ParseTree("zz{1}(-)");
+  EXPECT_EQ(GenTree(ParseTree(function(call), {{"zeros", zeros}})),
+            "66 01 20 02 20 20 00 00 03 40 00 26 1C 0C 04 11 C0 02 21 09 "
+            "60 01 04 50 04 24 1C 60 01 40 00 60 03 40 04 23 09 05 05 00 00 04 21 03");
+  EXPECT_EQ(ShowTree(zeros), "zz{2}(-)");
+  EXPECT_EQ(codegen::Slots().base, 20);
+  EXPECT_TRUE(codegen::Slots().startup);
+  AllocImage(ImageCells);
+  zeros = ParseTree("zz{1}(-)");
+  EXPECT_EQ(GenTree(ParseTree(function("fc{fn{3}()}(nn{3}(-), -, nt{\"g\"}(), nn{}())"),
+                              {{"zeros", zeros}})),
+            "66 01 20 02 20 00 00 03 40 00 60 03 00 00 04 21 03");
+  EXPECT_EQ(ShowTree(zeros), "zz{1}(-)");
 }
 
 TEST_F(DriverTest, ByteParameterAndItsResult) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "codegen/codegen.h"
+#include "codegen/generate.h"
 #include "codegen/image.h"
 #include "runtime/functors.h"
 #include "runtime/tree.h"
@@ -100,28 +101,6 @@ TEST(CoStmGen, StatementBytes) {
       {"void call with arguments",
        "fc{fn{2}()}(-, at(at(-, cn{1}(), -), cn{2}(), -), nt{\"f\"}(), nn{}())", 100,
        "21 22 40 00 60 02", "-"},
-      // An object's fixed array passed by its address before an argument that calls: the
-      // object's reference is loaded and counted below the result slot, and released from
-      // under the result once the call is done; as a void call, with nothing to swap.
-      {"call holding an object across a later argument's call",
-       "fc{fn{2}()}(-, at(at(-, ki(of{4}(un(dr(gl{6}())))), pt()), "
-       "fc{fn{3}()}(-, -, nt{\"g\"}(), nn{2}()), -), nt{\"f\"}(), nn{2}())",
-       100,
-       "40 00 26 1C 0C 60 01 20 40 00 26 1C 0C 04 11 C0 02 21 09 24 1C 60 01 20 40 00 60 03 "
-       "40 00 60 02 06 23 09 05 05",
-       "-"},
-      {"void call holding an object across a later argument's call",
-       "fc{fn{2}()}(-, at(at(-, ki(of{4}(un(dr(gl{6}())))), pt()), "
-       "fc{fn{3}()}(-, -, nt{\"g\"}(), nn{2}()), -), nt{\"f\"}(), nn{}())",
-       100,
-       "40 00 26 1C 0C 60 01 40 00 26 1C 0C 04 11 C0 02 21 09 24 1C 60 01 20 40 00 60 03 "
-       "40 00 60 02 23 09 05 05",
-       "-"},
-      // An object in a local or a parameter keeps its own count: nothing is held.
-      {"call passing a local object's fixed array before a call",
-       "fc{fn{2}()}(-, at(at(-, ki(of{4}(un(dr(of{6}())))), pt()), "
-       "fc{fn{3}()}(-, -, nt{\"g\"}(), nn{2}()), -), nt{\"f\"}(), nn{2}())",
-       100, "20 40 03 04 11 C0 02 21 09 24 1C 60 01 20 40 00 60 03 40 00 60 02", "-"},
       {"nine zero words", "zz{9}()", 100, "20 20 20 20 20 20 20 20 20", "-"},
       {"ten zero words", "zz{10}()", 100, "29 20 06 21 1D 04 11 FF F8", "-"},
       {"forty zero words", "zz{40}()", 100, "01 00 27 20 06 21 1D 04 11 FF F8", "-"},
@@ -150,6 +129,107 @@ TEST(CoStmGen, StatementBytes) {
        "40 03 C0 00", "-"},
       {"x != 1", "if(-, ne(dr(of{6}()), cn{1}()), -, -)", 100, "40 03 21 13 C0 00", "-"},
   });
+}
+
+// Calls whose arguments pass addresses into counted blocks, generated in a frame whose two
+// slots lie at offsets 6 and 8. Each such argument counts its block's reference where it
+// reads it and keeps it in the next free slot (60 01 04 50 03); once the call has returned,
+// the slots are released, the last first (40 03 23 09 05 05), under an int result or with
+// none. A call in an argument takes the slots after those of its call. An object in a local
+// or a parameter keeps its own count: nothing is held.
+TEST(CoStmGen, HeldArgumentBytes) {
+  // o.v and q.v of objects in globals, a call g(), a call g(o.v)
+  const std::string ov = "ki(of{4}(un(dr(gl{6}()))))";
+  const std::string qv = "ki(of{4}(un(dr(gl{8}()))))";
+  const std::string g = "fc{fn{3}()}(-, -, nt{\"g\"}(), nn{2}())";
+  const std::string gov = "fc{fn{3}()}(-, at(-, " + ov + ", pt()), nt{\"g\"}(), nn{2}())";
+  auto call = [](const std::string& arguments, const char* result) {
+    return "fc{fn{2}()}(-, " + arguments + ", nt{\"f\"}(), nn{" + result + "}())";
+  };
+  struct Case {
+    const char* name;
+    std::string tree;
+    const char* bytes;
+  };
+  const std::vector<Case> cases = {
+      {"int call, a later argument calls", call("at(at(-, " + ov + ", pt()), " + g + ", -)", "2"),
+       "20 40 00 26 1C 0C 04 11 C0 02 21 09 60 01 04 50 03 24 1C 60 01 20 40 00 60 03 "
+       "40 00 60 02 40 03 23 09 05 05"},
+      {"void call, no other call", call("at(-, " + ov + ", pt())", ""),
+       "40 00 26 1C 0C 04 11 C0 02 21 09 60 01 04 50 03 24 1C 60 01 40 00 60 02 "
+       "40 03 23 09 05 05"},
+      {"two held arguments", call("at(at(-, " + ov + ", pt()), " + qv + ", pt())", ""),
+       "40 00 26 1C 0C 04 11 C0 02 21 09 60 01 04 50 03 24 1C 60 01 "
+       "40 00 28 1C 0C 04 FF ED 60 01 04 50 04 24 1C 60 01 40 00 60 02 "
+       "40 04 23 09 05 05 40 03 23 09 05 05"},
+      {"a held argument of a call in a held argument's call",
+       call("at(at(-, " + ov + ", pt()), " + gov + ", -)", ""),
+       "40 00 26 1C 0C 04 11 C0 02 21 09 60 01 04 50 03 24 1C 60 01 "
+       "20 40 00 26 1C 0C 04 FF EC 60 01 04 50 04 24 1C 60 01 40 00 60 03 40 04 23 09 05 05 "
+       "40 00 60 02 40 03 23 09 05 05"},
+      {"an object in a local",
+       call("at(at(-, ki(of{4}(un(dr(of{6}())))), pt()), " + g + ", -)", "2"),
+       "20 40 03 04 11 C0 02 21 09 24 1C 60 01 20 40 00 60 03 40 00 60 02"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageRun run;
+    codegen::SlotScope slots({6, 2, 0, false});
+    const Generated gen = Gen(ParseTree(c.tree), 100);
+    ASSERT_EQ(gen.result, 1);
+    EXPECT_EQ(ImageHex(100, gen.next), c.bytes) << DisassembleCells(100, gen.next);
+    EXPECT_EQ(codegen::Slots().used, 0);
+  }
+  // With its slots taken, a call that holds an argument is not generated, and the slots in
+  // use stay as they were.
+  ImageRun run;
+  codegen::SlotScope slots({6, 2, 2, false});
+  EXPECT_EQ(Gen(ParseTree(call("at(-, " + ov + ", pt())", "")), 100).result, 0);
+  EXPECT_EQ(codegen::Slots().used, 2);
+}
+
+// Values whose calls hold arguments where the frame's own slots are not pushed: a local's
+// initial value, made while the locals are pushed, takes slots from its own word (offset 8)
+// up and stores its value there; a global's initial value in the start-up code takes them
+// from the end of the global area (offset 20) and drops them after its store.
+TEST(CoStmGen, SlotsPushedAroundAValue) {
+  const std::string ov = "at(-, ki(of{4}(un(dr(gl{6}())))), pt())";
+  const std::string held = "fc{fn{2}()}(-, " + ov + ", nt{\"f\"}(), nn{2}())";
+  const std::string nested = "fc{fn{3}()}(-, at(" + ov + ", " + held + ", -), nt{\"g\"}(), nn{2}())";
+  const char* const callCode =  // f(o.v) with its slot at offset 8 (50 04, 40 04)
+      "20 40 00 26 1C 0C 04 11 C0 02 21 09 60 01 04 50 04 24 1C 60 01 40 00 60 02 "
+      "40 04 23 09 05 05";
+  struct Case {
+    const char* name;
+    std::string tree;
+    codegen::SlotFrame frame;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"a local's initial value", "as{ty()}(nn{3}(vr(-, ty(), -, of{8}())), -, " + held + ", -)",
+       {}, std::string("00 00 03 20 ") + callCode + " 50 04"},
+      {"a local's initial value with nested calls",
+       "as{ty()}(vr(-, ty(), -, of{8}()), -, " + nested + ", -)", {},
+       "20 20 20 40 00 26 1C 0C 04 11 C0 02 21 09 60 01 04 50 04 24 1C 60 01 "
+       "20 40 00 26 1C 0C 04 FF EC 60 01 04 50 05 24 1C 60 01 40 00 60 02 40 05 23 09 05 05 "
+       "40 00 60 03 40 04 23 09 05 05 50 04 05"},
+      {"a global's initial value", "as{ty()}(-, of{10}(gl()), " + held + ", -)", {20, 0, 0, true},
+       "20 20 40 00 26 1C 0C 04 11 C0 02 21 09 60 01 04 50 0A 24 1C 60 01 40 00 60 02 "
+       "40 0A 23 09 05 05 40 00 2A 1C 0D 05"},
+      {"a store in a function uses the function's slots",
+       "as{ty()}(-, of{10}(gl()), " + held + ", -)", {8, 1, 0, false},
+       std::string(callCode) + " 40 00 2A 1C 0D"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageRun run;
+    codegen::SlotScope slots(c.frame);
+    const Generated gen = Gen(ParseTree(c.tree), 100);
+    ASSERT_EQ(gen.result, 1);
+    EXPECT_EQ(ImageHex(100, gen.next), c.bytes) << DisassembleCells(100, gen.next);
+    EXPECT_EQ(codegen::Slots().base, c.frame.base);
+    EXPECT_EQ(codegen::Slots().count, c.frame.count);
+  }
 }
 
 TEST(CoStmGen, LineRecords) {

@@ -243,8 +243,8 @@ TEST(HeldReference, OfPlaces) {
 }
 
 // The reference that a call holds for an argument that passes an address: the first un below
-// the argument's place (through ki, of, rx, ad and bt) unless it is loaded from a frame word
-// or its own path makes a call; none for an argument that is a value.
+// the argument's place (through ki, of, rx, ad and bt) unless it is loaded from a frame word;
+// none for an argument that is a value.
 TEST(AddressOwner, OfArguments) {
   struct Case {
     const char* argument;
@@ -261,8 +261,9 @@ TEST(AddressOwner, OfArguments) {
       // an element's address at an index that calls
       {"rx{-2}(un(dr(gl{6}())), fc{2}())", "un(dr(gl{6}()))"},
       {"bt(ad(un(dr(gl{6}())), dr(of{6}())))", "un(dr(gl{6}()))"},
-      // a reference whose own path calls cannot be loaded twice
-      {"of{2}(un(dr(rx{-2}(un(dr(gl{6}())), fc{2}()))))", "-"},
+      // a reference whose own path calls: counted where the argument reads it
+      {"of{2}(un(dr(rx{-2}(un(dr(gl{6}())), fc{2}()))))",
+       "un(dr(rx{-2}(un(dr(gl{6}())), fc{2}())))"},
       // fixed arrays in the frame and in the global area, and values
       {"of{6}()", "-"},
       {"of{6}(gl())", "-"},
@@ -273,6 +274,37 @@ TEST(AddressOwner, OfArguments) {
   for (const Case& c : cases) {
     Node* owner = codegen::AddressOwner(ParseTree(c.argument));
     EXPECT_EQ(owner == nullptr ? "-" : ShowTree(owner), c.owner) << c.argument;
+  }
+}
+
+// The slots that the calls in a tree hold at once: one per held argument of a call, while
+// its arguments and the call run; calls one after the other share them. A push (a local's
+// initial value) pushes its own.
+TEST(SlotsNeeded, OfTrees) {
+  const std::string ov = "at(-, ki(of{4}(un(dr(gl{6}())))), pt())";
+  auto call = [](const std::string& arguments) { return "fc{2}(-, " + arguments + ", nt(), nn())"; };
+  const std::string held = call(ov);
+  struct Case {
+    std::string tree;
+    int32_t slots;
+  };
+  const std::vector<Case> cases = {
+      {held, 1},
+      {call("at(at(-, ki(of{4}(un(dr(of{6}())))), pt()), cn{1}(), -)"), 0},
+      {call("at(" + ov + ", ki(of{4}(un(dr(gl{8}())))), pt())"), 2},
+      // a call in an argument, before or after the held one, takes the slots after it
+      {call("at(" + ov + ", " + held + ", -)"), 2},
+      {call("at(at(-, " + held + ", -), ki(of{4}(un(dr(gl{8}())))), pt())"), 2},
+      // in sequence: two operands, and a call statement after another
+      {"ad(" + held + ", " + held + ")", 1},
+      {"fc{2}(" + held + ", " + ov + ", nt(), nn())", 1},
+      {"if(-, gr(" + held + ", cn{0}()), as(-, of{6}(), " + held + ", -), -)", 1},
+      // a local's initial value
+      {"as(vr(-, ty(), -, of{8}()), -, " + held + ", -)", 0},
+      {"no(as(vr(-, ty(), -, of{8}()), -, " + held + ", -), " + held + ")", 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(codegen::SlotsNeeded(ParseTree(c.tree)), c.slots) << c.tree;
   }
 }
 
