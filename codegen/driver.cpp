@@ -52,15 +52,6 @@ bool NameRecord(int32_t name, int32_t at, int32_t* next) {
   return PutBy(len, at, next) != 0;
 }
 
-// count drops (05) from at.
-bool Drops(int32_t count, int32_t at, int32_t* next) {
-  for (int32_t i = 0; i < count; ++i) {
-    if (PutBy(OpDrop, at, &at) == 0) return false;
-  }
-  *next = at;
-  return true;
-}
-
 // The built-in operation's own bytes after its arguments: DEBUG, a system call with its
 // drops, or Signal and Wait.
 bool BuiltIn(RuleBase& r, int32_t magic, int32_t at, int32_t* newLoc, Node** numberList,

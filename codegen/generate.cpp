@@ -44,6 +44,14 @@ bool Release(int32_t at, int32_t* next) {
   return PutBytes({OpPushSmall + SysRelease, OpSysOp, OpDrop, OpDrop}, at, next);
 }
 
+bool Drops(int32_t count, int32_t at, int32_t* next) {
+  for (int32_t i = 0; i < count; ++i) {
+    if (!PutBy(OpDrop, at, &at)) return false;
+  }
+  *next = at;
+  return true;
+}
+
 bool ReleaseUnder(int32_t at, int32_t* next) {
   return PutBy(OpSwap, at, &at) && Release(at, next);
 }
@@ -93,12 +101,8 @@ std::vector<Node*> HeldOwners(Node* arguments) {
 }
 
 int32_t SlotsNeeded(Node* t) {
-  static constexpr int32_t notEntered[] = {kTy, kVr, kDf, kCl, kFn, kTk, kAl};
   TreeNode* node = AsTree(t);
-  if (node == nullptr) return 0;
-  for (int32_t f : notEntered) {
-    if (Is(t, f)) return 0;
-  }
+  if (node == nullptr || HoldsNoRunningCode(t)) return 0;
   if (Is(t, kAs) && Child(t, 2) == nullptr) return SlotsNeeded(Child(t, 1));
   // An fc's child 1 is the code before it, which runs before its arguments.
   const bool call = Is(t, kFc);
@@ -119,12 +123,6 @@ SlotFrame& Slots() {
 bool SlotsFit(int32_t base, int32_t n) {
   return base >= FirstLocalOffset && n >= 0 && static_cast<int64_t>(base) + 2 * int64_t{n} <= 0xFFFF;
 }
-
-}  // namespace codegen
-
-void StartupSlots(int32_t areaEnd) { codegen::Slots() = codegen::SlotFrame{areaEnd, 0, 0, true}; }
-
-namespace codegen {
 
 void HoldInSlot(Node* un, int32_t offset) {
   Node* slot = Build(kOf, MakeIntLeaf(offset), nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -147,3 +145,5 @@ void HoldInPlace(Node* un) {
 }
 
 }  // namespace codegen
+
+void StartupSlots(int32_t areaEnd) { codegen::Slots() = codegen::SlotFrame{areaEnd, 0, 0, true}; }

@@ -26,6 +26,8 @@ bool PutBytes(std::initializer_list<int32_t> bytes, int32_t at, int32_t* next);
 bool Count(int32_t at, int32_t* next);
 // The release of the reference on top: 23 09 05 05.
 bool Release(int32_t at, int32_t* next);
+// count drops (05) from at.
+bool Drops(int32_t count, int32_t at, int32_t* next);
 // The release of the reference under the top word, which stays: 06 23 09 05 05.
 bool ReleaseUnder(int32_t at, int32_t* next);
 
@@ -70,8 +72,8 @@ std::vector<Node*> HeldOwners(Node* arguments);
 // The slots that the calls in t hold at once at most: a call takes one slot for each of its
 // held arguments, for as long as its arguments and the call run, so a call in one of its
 // arguments takes the slots after them. A push (an as without target, a local's initial
-// value) takes none here: it pushes its own slots around its value. Nodes that HoldsCall
-// does not enter take none. Read from the tree alone: no rule runs.
+// value) takes none here: it pushes its own slots around its value. Nodes that hold no
+// running code (HoldsNoRunningCode) take none. Read from the tree alone: no rule runs.
 int32_t SlotsNeeded(Node* t);
 
 // The slots of the frame whose code is being generated: count words from frame offset base,
@@ -118,6 +120,7 @@ bool IsReferenceType(Node* t);
 // these names unqualified.
 using codegen::Child;
 using codegen::Count;
+using codegen::Drops;
 using codegen::PutBytes;
 using codegen::Release;
 using codegen::ReleaseUnder;

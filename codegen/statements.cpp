@@ -173,6 +173,13 @@ bool StoreOnce(RuleBase& r, int32_t at, int32_t* newLoc, Node** p, Node* stmt) {
          ListMerge(q, placeList, p);
 }
 
+// The place of the variable that a push as(vr(..), -, value, mode) or as(nn(vr(..)), ..)
+// makes.
+Node* PushedPlace(Node* stmt) {
+  Node* var = Is(Part(stmt, 1), kNn) ? Part(Part(stmt, 1), 1) : Part(stmt, 1);
+  return Part(var, 4);
+}
+
 // The slots of an assignment that its frame's slots cannot serve (0 for any other): a push,
 // which makes a local's word while the frame's own slots are not pushed yet, and in the
 // start-up code the store of a global's initial value. Its place in *base: the push's own
@@ -181,23 +188,13 @@ int32_t SlotsApart(Node* stmt, int32_t* base) {
   Node* target = Part(stmt, 2);
   const codegen::SlotFrame& frame = codegen::Slots();
   if (target == nullptr) {
-    Node* var = Is(Part(stmt, 1), kNn) ? Part(Part(stmt, 1), 1) : Part(stmt, 1);
-    Node* place = Part(var, 4);
+    Node* place = PushedPlace(stmt);
     *base = Is(place, kOf) && Part(place, 1) == nullptr ? Value(place) : 0;
     return codegen::SlotsNeeded(Part(stmt, 3));
   }
   *base = frame.base;
   return frame.startup ? std::max(codegen::SlotsNeeded(target), codegen::SlotsNeeded(Part(stmt, 3)))
                        : 0;
-}
-
-// count drops (05) from at.
-bool Drops(int32_t count, int32_t at, int32_t* next) {
-  for (int32_t i = 0; i < count; ++i) {
-    if (!PutBy(OpDrop, at, &at)) return false;
-  }
-  *next = at;
-  return true;
 }
 
 // as{type}(code, target, value, mode): the value, then a push (no target), a counted push,
@@ -250,8 +247,7 @@ bool Assignment(RuleBase& r, int32_t loc, int32_t* newLoc, Node** pending, Node*
     }
     scope.reset();
     if (target != nullptr) return Drops(apart, end, newLoc);
-    Node* place = Part(Is(Part(stmt, 1), kNn) ? Part(Part(stmt, 1), 1) : Part(stmt, 1), 4);
-    return GenVarAcc(-1, end, &end, &slotList, place) && Drops(apart - 1, end, newLoc);
+    return GenVarAcc(-1, end, &end, &slotList, PushedPlace(stmt)) && Drops(apart - 1, end, newLoc);
   };
   return Is(stmt, kAs) && CodeGen(loc, &a, &codeList, Part(stmt, 1)) && pushSlots() &&
          (CallInPlace(target, mode) ? StoreOnce(r, a, &end, &p, stmt) : plain()) && dropSlots() &&

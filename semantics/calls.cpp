@@ -13,18 +13,12 @@ namespace {
 
 // Whether the tree holds a node of one of the call kinds, outside the nodes not entered.
 bool Holds(Node* tree, std::initializer_list<int32_t> calls) {
-  static constexpr int32_t notEntered[] = {
-      kTy, kVr, kDf, kCl,
-      kFn, kTk, kAl,
-  };
   TreeNode* node = AsTree(tree);
   if (node == nullptr) return false;
   for (int32_t f : calls) {
     if (Is(tree, f)) return true;
   }
-  for (int32_t f : notEntered) {
-    if (Is(tree, f)) return false;
-  }
+  if (HoldsNoRunningCode(tree)) return false;
   for (int32_t i = 1; i <= node->arity && i <= MaxArity; ++i) {
     if (Holds(node->slot[i], calls)) return true;
   }
@@ -32,6 +26,17 @@ bool Holds(Node* tree, std::initializer_list<int32_t> calls) {
 }
 
 }  // namespace
+
+bool HoldsNoRunningCode(Node* tree) {
+  static constexpr int32_t notEntered[] = {
+      kTy, kVr, kDf, kCl,
+      kFn, kTk, kAl,
+  };
+  for (int32_t f : notEntered) {
+    if (Is(tree, f)) return true;
+  }
+  return false;
+}
 
 bool HoldsCall(Node* tree) { return Holds(tree, {kFc, kIo, kAc}); }
 
