@@ -633,6 +633,31 @@ struct ProgramTally {
   int dropping = 0;  // a fold dropped a call
 };
 
+// Compiles the program and runs its image on the test machine: it must print p.output and
+// then halt, or stop with the run-time error at p.errorLine. A compile may only fail with a
+// division by zero, and then *compiled stays false.
+void CompileAndRun(const Program& p, bool* compiled) {
+  testsupport::ScratchRun run;
+  run.Write("p.yrn", p.source);
+  const int status = run.Compile("p.yrn").status;
+  const std::string ftx = run.Read("p.ftx");
+  if (status != ExitSuccess) {
+    ASSERT_NE(ftx.find("\r\nDivide by zero\r\nNested error"), std::string::npos)
+        << p.source << ftx;
+    return;
+  }
+  *compiled = true;
+  testsupport::Machine machine = testsupport::Machine::FromFtx(ftx);
+  const testsupport::RunEnd end = machine.Run();
+  ASSERT_EQ(machine.Output(), p.output) << p.source << machine.Report();
+  if (p.errorLine != 0) {
+    ASSERT_EQ(end, testsupport::RunEnd::RunError) << p.source << machine.Report();
+    ASSERT_EQ(machine.ErrorLine(), p.errorLine) << p.source << machine.Report();
+  } else {
+    ASSERT_EQ(end, testsupport::RunEnd::Halt) << p.source << machine.Report();
+  }
+}
+
 // The tree that Expression reads from the text, folds included.
 testsupport::BenchResult ReadExpression(testsupport::ExprBench& bench, const std::string& text) {
   return bench.Run(text, [](testsupport::BenchScope& s, testsupport::BenchResult& out) {
@@ -651,25 +676,13 @@ void RunRandomPrograms(Generator& gen, int rounds, ProgramTally* tally) {
     const int kept = tree.ended ? 0 : CallNodes(tree.node);
     Program p;
     if (!MakeProgram(gen, *e, kept, &p)) continue;
-    testsupport::ScratchRun run;
-    run.Write("p.yrn", p.source);
-    const int status = run.Compile("p.yrn").status;
-    const std::string ftx = run.Read("p.ftx");
-    if (status != ExitSuccess) {
-      ASSERT_NE(ftx.find("\r\nDivide by zero\r\nNested error"), std::string::npos)
-          << p.source << ftx;
-      continue;
-    }
-    testsupport::Machine machine = testsupport::Machine::FromFtx(ftx);
-    const testsupport::RunEnd end = machine.Run();
-    ASSERT_EQ(machine.Output(), p.output) << p.source << machine.Report();
+    bool compiled = false;
+    ASSERT_NO_FATAL_FAILURE(CompileAndRun(p, &compiled));
+    if (!compiled) continue;
     if (p.errorLine != 0) {
-      ASSERT_EQ(end, testsupport::RunEnd::RunError) << p.source << machine.Report();
-      ASSERT_EQ(machine.ErrorLine(), p.errorLine) << p.source << machine.Report();
       ++tally->indexErrors;
-    } else {
-      ASSERT_EQ(end, testsupport::RunEnd::Halt) << p.source << machine.Report();
-      if (p.indexRead) ++tally->indexReads;
+    } else if (p.indexRead) {
+      ++tally->indexReads;
     }
     ++tally->ran;
     if (HoldsVariable(*e)) ++tally->holdingVariable;
@@ -947,13 +960,9 @@ void RunRandomBoolPrograms(Generator& gen, int rounds, BoolTally* tally) {
     const int kept = CallNodes(tree.node);
     Program p;
     if (!MakeBoolProgram(gen, *e, kept, &p)) continue;
-    testsupport::ScratchRun run;
-    run.Write("p.yrn", p.source);
-    ASSERT_EQ(run.Compile("p.yrn").status, ExitSuccess) << p.source << run.Read("p.ftx");
-    testsupport::Machine machine = testsupport::Machine::FromFtx(run.Read("p.ftx"));
-    const testsupport::RunEnd end = machine.Run();
-    ASSERT_EQ(machine.Output(), p.output) << p.source << machine.Report();
-    ASSERT_EQ(end, testsupport::RunEnd::Halt) << p.source << machine.Report();
+    bool compiled = false;
+    ASSERT_NO_FATAL_FAILURE(CompileAndRun(p, &compiled));
+    ASSERT_TRUE(compiled) << p.source;
     ++tally->ran;
     if (IsNode(tree.node, FunctorCode("cn"))) ++tally->folded;
     if (TurnsInSixteenBits(*e)) ++tally->wide;
