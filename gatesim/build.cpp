@@ -75,15 +75,6 @@ void Malformed(int offset) {
   FlushOut();
 }
 
-[[noreturn]] void AbortBuild() {
-  int errors = ErrorCount;
-  ReportError("Aborting, due to ");
-  OutDecimal(errors);
-  OutText(" errors");
-  FlushOut();
-  EndProgram(1);
-}
-
 bool ReadWholeFile(const char* path, std::string& out) {
   FILE* f = std::fopen(path, "rb");
   if (!f) return false;
@@ -258,6 +249,15 @@ void ResetNetwork() {
   TraceHeading[0] = 0;
   NetAt = MemAt = MemTop = TraceAt = 0;
   ResetSimulator();
+}
+
+[[noreturn]] void AbortBuild() {
+  int errors = ErrorCount;
+  ReportError("Aborting, due to ");
+  OutDecimal(errors);
+  OutText(" errors");
+  FlushOut();
+  EndProgram(1);
 }
 
 void BuildNetwork(FILE* log, const char* text, int length) {

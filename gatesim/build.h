@@ -8,6 +8,9 @@
 // or nullptr. Ends the program with status 1 after a build with errors.
 void BuildNetwork(FILE* log, const char* text, int length);
 
+// Reports "Aborting, due to N errors" and ends the program with status 1.
+[[noreturn]] void AbortBuild();
+
 // True when text is a memory dump (it holds the first text-segment entry).
 bool IsMemoryDump(const char* text, int length);
 

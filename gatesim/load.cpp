@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -22,6 +23,16 @@ char TextBuffer[kTextBufferSize];
 void ReportWithNumber(const char* text, int number) {
   ReportError(text);
   OutDecimal(number);
+}
+
+// An input file that cannot be opened or read ends the build before any batch.
+[[noreturn]] void CannotRead(const char* path, int error) {
+  ReportError("Can't read the input file: ");
+  OutText(path);
+  OutText(": ");
+  OutText(std::strerror(error));
+  FlushOut();
+  AbortBuild();
 }
 
 }  // namespace
@@ -102,11 +113,18 @@ int ReadInputText(FILE* in, char* text, int capacity, InputProblems& problems) {
 }
 
 void LoadNetlist(const char* path) {
-  if (!path || !*path) return;
+  if (!path) return;
   FILE* in = std::fopen(path, "r");
-  if (!in) return;
+  if (!in) CannotRead(path, errno);
   InputProblems problems;
+  errno = 0;
   DataLen = ReadInputText(in, TextBuffer, kTextBufferSize, problems);
+  // A directory opens but fails at its first read.
+  if (std::ferror(in)) {
+    int error = errno != 0 ? errno : EIO;
+    std::fclose(in);
+    CannotRead(path, error);
+  }
   std::fclose(in);
 
   FILE* log = OpenLogFor(path);

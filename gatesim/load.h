@@ -38,7 +38,8 @@ int ReadInputText(FILE* in, char* text, int capacity, InputProblems& problems);
 FILE* OpenLogFor(const char* path);
 
 // Reads path into one text, opens its log when one exists, and builds it.
-// Returns silently when the path is empty or the file cannot be opened.
+// A file that cannot be opened or read is an error that ends the program
+// with status 1.
 void LoadNetlist(const char* path);
 
 // Runs batch() once, then once more for every byte read from in, until a NUL

@@ -20,6 +20,19 @@ bool IsWordChar(char c) {
   return u >= 33 && u <= 127;
 }
 
+// Set by the error that reaches kMaxErrors: the program ends once that error's
+// message is whole, when a new line starts or the output is flushed.
+bool endPending = false;
+
+void EndIfPending() {
+  if (!endPending) return;
+  endPending = false;
+  EndProgram(1);
+}
+
+// Writes the buffer to the window and the log and empties it.
+void WriteOut();
+
 void AppendRaw(const char* text, int n) {
   std::memcpy(OutBuffer + OutLength, text, static_cast<size_t>(n));
   OutLength += n;
@@ -38,11 +51,13 @@ void ResetOutput() {
   WordBuffer[0] = 0;
   OverflowCount = 0;
   ErrorCount = 0;
+  endPending = false;
   ProgressCount = ProgressNext = ProgressStep = 0;
   DebugLevel = 0;
 }
 
 void OutText(const char* text) {
+  if (text[0] == '\r' || text[0] == '\n') EndIfPending();
   size_t len = std::strlen(text);
   if (static_cast<size_t>(OutLength) + len < static_cast<size_t>(kOutBufferSize)) {
     AppendRaw(text, static_cast<int>(len));
@@ -50,7 +65,7 @@ void OutText(const char* text) {
   }
   // Too long for what is left: pass it through in chunks, flushing before each.
   while (len > 0) {
-    FlushOut();
+    WriteOut();
     int piece = len < static_cast<size_t>(kOutChunk) ? static_cast<int>(len) : kOutChunk;
     AppendRaw(text, piece);
     text += piece;
@@ -66,6 +81,12 @@ void OutLine(const char* text) {
 }
 
 void FlushOut() {
+  WriteOut();
+  EndIfPending();
+}
+
+namespace {
+void WriteOut() {
   if (OutLength == 0) return;
   FILE* window = WindowStream ? WindowStream : stdout;
   for (int i = 0; i < OutLength; i++) {
@@ -80,6 +101,7 @@ void FlushOut() {
   }
   ClearOut();
 }
+}  // namespace
 
 bool AppendText(int limit, char* dst, const char* src) {
   size_t have = std::strlen(dst);
@@ -208,7 +230,7 @@ void ReportError(const char* text) {
     OutLine("*** ");
   }
   OutText(text);
-  if (ErrorCount >= kMaxErrors) EndProgram(1);
+  if (ErrorCount >= kMaxErrors) endPending = true;
 }
 
 void ReportFill(int used, int size, const char* name) {
@@ -247,7 +269,8 @@ void CountProgress(int interval, const char* message) {
 }
 
 void EndProgram(int status) {
-  FlushOut();
+  endPending = false;
+  WriteOut();
   if (LogFile) {
     std::fclose(LogFile);
     LogFile = nullptr;

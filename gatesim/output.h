@@ -60,7 +60,8 @@ int ParseValue(const char* text, int width);
 int ParseDecimal(const char* text);
 
 // A text starting with a blank is a warning ("--- "), anything else an error
-// ("*** ", counted; the 100th ends the program).
+// ("*** ", counted). The 100th error ends the program once its message is
+// whole: at the next line start or flush.
 void ReportError(const char* text);
 void ReportFill(int used, int size, const char* name);
 void CountProgress(int interval, const char* message);

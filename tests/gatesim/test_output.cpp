@@ -43,6 +43,35 @@ TEST_F(OutputTest, HundredthErrorEndsTheProgram) {
   EXPECT_EQ(ErrorCount, 99);
 }
 
+// The 100th error's message is completed by its writer before the program ends:
+// at the next line start, or at the next flush.
+TEST_F(OutputTest, HundredthErrorMessageIsWhole) {
+  const std::string before = ReadAll(window_);
+  EXPECT_EXIT(
+      {
+        ErrorCount = 99;
+        ReportError("Undefined gate name in ");
+        OutText("gate: ");
+        OutText("u150");
+        OutLine("not shown");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(1), "");
+  EXPECT_EQ(ReadAll(window_).substr(before.size()), "\n*** Undefined gate name in gate: u150");
+  EXPECT_EXIT(
+      {
+        ErrorCount = 99;
+        ReportError("Equate loop in ");
+        OutText("x");
+        FlushOut();
+        OutText("not shown");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(1), "");
+  EXPECT_EQ(ReadAll(window_).substr(before.size()),
+            "\n*** Undefined gate name in gate: u150\n*** Equate loop in x");
+}
+
 TEST_F(OutputTest, ReportFillAtSevenEighths) {
   struct Case {
     int used, size;
