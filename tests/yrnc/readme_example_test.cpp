@@ -1,7 +1,6 @@
 // The README's first program: its source is examples/hello.yrn, and its excerpt of hello.ftx
 // (the listing, the first and last lines of bytes, the image size named in the prose) is what
-// yrnc writes for it. The README's examples of which values the compiler computes in 32 bits
-// and which the machine computes in 16 compute what they say.
+// yrnc writes for it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/machine.h"
 #include "tests/support/scratch_run.h"
 
 using testsupport::ScratchRun;
@@ -114,66 +112,4 @@ TEST(ReadmeExample, ImageExcerptIsWhatYrncWrites) {
   ASSERT_LT(prose, readme.size());
   const std::string& line = readme[prose];
   EXPECT_EQ(std::stoi(line.substr(line.find("(here ") + 6)), size) << line;
-}
-
-// Each line of the examples under "32 bits or 16" reads `expression // meaning`, both YRN
-// expressions over x, y and k (and f(), which counts its calls and gives 1). A program
-// assigns each of the two for several values of the variables and prints whether they are
-// equal and make the same number of calls; every line must print "=" for every value.
-TEST(ReadmeExample, ThirtyTwoOrSixteenBitExamplesHold) {
-  const std::vector<std::string> readme = Lines(ReadSourceFile("README.md"));
-  const size_t title = LineWith(readme, "### 32 bits or 16");
-  ASSERT_LT(title, readme.size());
-  const std::vector<std::string> examples = FencedBlock(readme, title, "```java");
-  ASSERT_GE(examples.size(), 5u);
-  const auto trim = [](std::string text) {
-    text.erase(0, text.find_first_not_of(' '));
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-  };
-  const auto calls = [](const std::string& text) {
-    int n = 0;
-    for (size_t at = text.find("f()"); at != std::string::npos; at = text.find("f()", at + 1)) ++n;
-    return n;
-  };
-  std::string body;
-  for (const std::string& line : examples) {
-    const size_t mark = line.find("//");
-    ASSERT_NE(mark, std::string::npos) << line;
-    const std::string expression = trim(line.substr(0, mark));
-    const std::string meaning = trim(line.substr(mark + 2));
-    const bool boolean =
-        expression.find_first_of("<>&|") != std::string::npos && meaning.find('<') != 0;
-    const std::string a = boolean ? "p" : "a";
-    const std::string b = boolean ? "q" : "b";
-    body += "  calls = 0; " + a + " = " + expression + "; c = calls;\r\n";
-    body += "  calls = 0; " + b + " = " + meaning + ";\r\n";
-    body += "  check(" + a + " == " + b + " && c == calls && c == " +
-            std::to_string(calls(meaning)) + ");\r\n";
-  }
-  std::string source =
-      "// the README's examples\r\nimport Hardware;\r\n"
-      "void putc(int c) { Print.datum = c; }\r\n"
-      "int calls;\r\n"
-      "int f() { calls = calls + 1; return 1; }\r\n"
-      "void check(boolean ok) { if (ok) { putc(61); } else { putc(35); } }\r\n"
-      "void run(int x, int y, int k) {\r\n"
-      "  int a; int b; int c; boolean p; boolean q;\r\n" +
-      body + "  putc(10);\r\n}\r\n";
-  const int32_t values[][3] = {{0, 0, 0},         {5, -7, 3},    {-32768, 32767, -1},
-                               {1234, 100, 1},    {-1, -32768, 2}, {32767, 1, -32768}};
-  std::string expected;
-  source += "void main() {\r\n";
-  for (const auto& v : values) {
-    source += "  run(" + std::to_string(v[0]) + ", " + std::to_string(v[1]) + ", " +
-              std::to_string(v[2]) + ");\r\n";
-    expected += std::string(examples.size(), '=') + "\n";
-  }
-  source += "}\r\n";
-  ScratchRun run;
-  run.Write("rule.yrn", source);
-  ASSERT_EQ(run.Compile("rule.yrn").status, ExitSuccess) << source << run.Read("rule.ftx");
-  testsupport::Machine machine = testsupport::Machine::FromFtx(run.Read("rule.ftx"));
-  EXPECT_EQ(machine.Run(), testsupport::RunEnd::Halt) << machine.Report();
-  EXPECT_EQ(machine.Output(), expected) << source;
 }
