@@ -31,7 +31,21 @@ void EndIfPending() {
 }
 
 // Writes the buffer to the window and the log and empties it.
-void WriteOut();
+void WriteOut() {
+  if (OutLength == 0) return;
+  FILE* window = WindowStream ? WindowStream : stdout;
+  for (int i = 0; i < OutLength; i++) {
+    if (OutBuffer[i] != '\r') std::fputc(static_cast<unsigned char>(OutBuffer[i]), window);
+  }
+  std::fflush(window);
+  if (LogFile) {
+    for (int i = 0; i < OutLength; i++) {
+      if (OutBuffer[i] != '\n') std::fputc(static_cast<unsigned char>(OutBuffer[i]), LogFile);
+    }
+    std::fflush(LogFile);
+  }
+  ClearOut();
+}
 
 void AppendRaw(const char* text, int n) {
   std::memcpy(OutBuffer + OutLength, text, static_cast<size_t>(n));
@@ -84,24 +98,6 @@ void FlushOut() {
   WriteOut();
   EndIfPending();
 }
-
-namespace {
-void WriteOut() {
-  if (OutLength == 0) return;
-  FILE* window = WindowStream ? WindowStream : stdout;
-  for (int i = 0; i < OutLength; i++) {
-    if (OutBuffer[i] != '\r') std::fputc(static_cast<unsigned char>(OutBuffer[i]), window);
-  }
-  std::fflush(window);
-  if (LogFile) {
-    for (int i = 0; i < OutLength; i++) {
-      if (OutBuffer[i] != '\n') std::fputc(static_cast<unsigned char>(OutBuffer[i]), LogFile);
-    }
-    std::fflush(LogFile);
-  }
-  ClearOut();
-}
-}  // namespace
 
 bool AppendText(int limit, char* dst, const char* src) {
   size_t have = std::strlen(dst);

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/markdown.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -44,20 +46,7 @@ struct Guide {
   std::string text;
 };
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
+std::string ReadFile(const fs::path& path) { return testsupport::ReadText(path.string()); }
 
 std::string Joined(std::vector<std::string>::const_iterator from, std::vector<std::string>::const_iterator to) {
   std::string text;
@@ -84,50 +73,39 @@ std::string ExampleName(const std::string& command, std::set<std::string>& taken
 Guide ReadGuide() {
   Guide guide;
   guide.text = ReadFile(fs::path(GATESIM_SOURCE_DIR) / kGuide);
-  const std::vector<std::string> lines = Lines(guide.text);
   const std::regex fileTitle(".*`([^` ]+\\.txt)`:$");
   std::set<std::string> taken;
-  for (size_t i = 0; i < lines.size(); i++) {
-    if (lines[i].rfind("```", 0) != 0) continue;
-    const std::string info = lines[i].substr(3);
-    size_t end = i + 1;
-    while (end < lines.size() && lines[end] != "```") end++;
-    const auto first = lines.begin() + static_cast<long>(i) + 1;
-    const auto last = lines.begin() + static_cast<long>(end);
-    const std::string where = std::string(kGuide) + ":" + std::to_string(i + 1);
-    if (end == lines.size()) {
+  for (const testsupport::FencedBlock& block : testsupport::FencedBlocks(guide.text)) {
+    const std::vector<std::string>& lines = block.lines;
+    const std::string where = std::string(kGuide) + ":" + std::to_string(block.line);
+    if (!block.closed) {
       guide.problems.push_back(where + ": the block is not closed");
       break;
     }
-    const bool command = first != last && first->rfind("$ ", 0) == 0;
-    if (info == "console") {
+    const bool command = !lines.empty() && lines.front().rfind("$ ", 0) == 0;
+    if (block.language == "console") {
       if (!command) {
         guide.problems.push_back(where + ": a console block must begin with \"$ \" and the command");
       } else {
         GuideExample example;
-        example.line = static_cast<int>(i) + 2;
-        example.command = first->substr(2);
-        auto shown = last;
-        if (last - first >= 3 && *(last - 2) == "$ echo $?") {
-          shown = last - 2;
-          example.status = std::atoi((last - 1)->c_str());
+        example.line = block.line + 1;
+        example.command = lines.front().substr(2);
+        auto shown = lines.end();
+        if (lines.size() >= 3 && *(shown - 2) == "$ echo $?") {
+          example.status = std::atoi((shown - 1)->c_str());
+          shown -= 2;
         }
-        example.printed = Joined(first + 1, shown);
+        example.printed = Joined(lines.begin() + 1, shown);
         example.files = guide.files;
         example.name = ExampleName(example.command, taken);
         guide.examples.push_back(example);
       }
     } else if (command) {
       guide.problems.push_back(where + ": a command outside a console block");
-    } else if (info == "text") {
-      size_t title = i;
-      while (title > 0 && lines[title - 1].empty()) title--;
+    } else if (block.language == "text") {
       std::smatch match;
-      if (title > 0 && std::regex_match(lines[title - 1], match, fileTitle)) {
-        guide.files[match[1]] = Joined(first, last);
-      }
+      if (std::regex_match(block.before, match, fileTitle)) guide.files[match[1]] = block.Text();
     }
-    i = end;
   }
   return guide;
 }
@@ -204,7 +182,7 @@ TEST(NetlistGuideForm, ShowsTheRepositoryExamplesAsTheyAre) {
 // Every message of the table in "## Messages" is printed by some run in the guide.
 TEST(NetlistGuideForm, ShowsEveryMessageOfItsTable) {
   const Guide& guide = TheGuide();
-  const std::vector<std::string> lines = Lines(guide.text);
+  const std::vector<std::string> lines = testsupport::TextLines(guide.text);
   const std::regex row("^\\| `([^`]+)` \\|.*");
   int messages = 0;
   bool inSection = false;

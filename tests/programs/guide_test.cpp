@@ -14,75 +14,32 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "runtime/fatal.h"
 #include "tests/support/machine.h"
+#include "tests/support/markdown.h"
 #include "tests/support/scratch_run.h"
 
+using testsupport::FencedBlock;
+using testsupport::FencedBlocks;
 using testsupport::ScratchRun;
+using testsupport::TextLines;
 
 namespace {
 
-std::string ReadGuide() {
-  std::ifstream in(GUIDE_FILE, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string ReadGuide() { return testsupport::ReadText(GUIDE_FILE); }
 
-// One fenced block of the guide: its language word, the line of its opening fence (from 1),
-// the heading it stands under and its lines without the fence's indentation.
-struct Block {
-  std::string language;
-  int line = 0;
-  std::string heading;
-  std::vector<std::string> lines;
-
-  std::string Text() const {
-    std::string text;
-    for (const std::string& l : lines) text += l + "\n";
-    return text;
-  }
-  bool IsProgram() const {
-    return language == "java" && Text().find("void main()") != std::string::npos;
-  }
-};
-
-std::vector<Block> Blocks(const std::string& guide) {
-  std::vector<Block> blocks;
-  std::istringstream in(guide);
-  std::string line;
-  std::string heading;
-  Block* open = nullptr;
-  size_t indent = 0;
-  for (int number = 1; std::getline(in, line); ++number) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const size_t text = line.find_first_not_of(' ');
-    const bool fence = text != std::string::npos && line.compare(text, 3, "```") == 0;
-    if (open != nullptr) {
-      if (fence && line.size() == text + 3) {
-        open = nullptr;
-      } else {
-        open->lines.push_back(line.substr(std::min(indent, line.size())));
-      }
-    } else if (fence) {
-      blocks.push_back(Block{line.substr(text + 3), number, heading, {}});
-      open = &blocks.back();
-      indent = text;
-    } else if (line.rfind("#", 0) == 0) {
-      heading = line.substr(line.find_first_not_of("# "));
-    }
-  }
-  return blocks;
+// A whole program: a ```java block that holds `void main()`.
+bool IsProgram(const FencedBlock& block) {
+  return block.language == "java" && block.Text().find("void main()") != std::string::npos;
 }
 
 // A whole program of the guide, with the console block that follows it, if any.
 struct Program {
   std::string name;  // the test's name: the heading's words, then the place under it
-  Block source;
+  FencedBlock source;
   std::vector<std::string> console;
   bool hasConsole = false;
 };
@@ -101,12 +58,12 @@ std::string NameOf(const std::string& heading, int place) {
 }
 
 std::vector<Program> Programs(const std::string& guide) {
-  const std::vector<Block> blocks = Blocks(guide);
+  const std::vector<FencedBlock> blocks = FencedBlocks(guide);
   std::vector<Program> programs;
   std::string heading;
   int place = 0;
   for (size_t i = 0; i < blocks.size(); ++i) {
-    if (!blocks[i].IsProgram()) continue;
+    if (!IsProgram(blocks[i])) continue;
     place = blocks[i].heading == heading ? place + 1 : 1;
     heading = blocks[i].heading;
     Program p{NameOf(heading, place), blocks[i], {}, false};
@@ -133,14 +90,6 @@ Ran Shell(const std::string& command) {
   const int status = pclose(pipe);
   ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return ran;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
 }
 
 // Whether the console's lines are the shown ones, where a shown "..." takes any lines.
@@ -189,7 +138,7 @@ TEST_P(GuideProgram, Runs) {
   if (program.hasConsole) {
     const Ran console = Shell("cd '" + scratch.Dir().string() + "' && YRNC_TICK_MS=0 '" +
                               YRNC_BINARY + "' p.yrn </dev/null 2>&1");
-    EXPECT_TRUE(Matches(program.console, 0, Lines(console.out), 0))
+    EXPECT_TRUE(Matches(program.console, 0, TextLines(console.out), 0))
         << "the console shows:\n" << console.out;
   }
 }
@@ -204,8 +153,8 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GuideProgram);
 // equal and make the same number of calls; every line must print "=" for every value.
 TEST(Guide, ThirtyTwoOrSixteenBitExamplesHold) {
   std::vector<std::string> examples;
-  for (const Block& b : Blocks(ReadGuide())) {
-    if (b.heading == "32 bits or 16" && b.language == "java" && !b.IsProgram()) examples = b.lines;
+  for (const FencedBlock& b : FencedBlocks(ReadGuide())) {
+    if (b.heading == "32 bits or 16" && b.language == "java" && !IsProgram(b)) examples = b.lines;
   }
   ASSERT_GE(examples.size(), 5u) << "no examples under \"32 bits or 16\"";
   const auto trim = [](std::string text) {

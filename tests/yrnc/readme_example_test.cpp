@@ -3,13 +3,11 @@
 // yrnc writes for it.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/markdown.h"
 #include "tests/support/scratch_run.h"
 
 using testsupport::ScratchRun;
@@ -17,35 +15,18 @@ using testsupport::ScratchRun;
 namespace {
 
 std::string ReadSourceFile(const std::string& relative) {
-  std::ifstream in(std::string(YRNC_SOURCE_DIR) + "/" + relative, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return testsupport::ReadText(std::string(YRNC_SOURCE_DIR) + "/" + relative);
 }
 
-// The lines of a text, without their CR LF or LF ends.
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
+std::vector<std::string> Lines(const std::string& text) { return testsupport::TextLines(text); }
 
-// The lines of the fenced block that starts on the first line after `from` beginning with
-// `fence`, each without the fence's indentation; empty when there is none.
-std::vector<std::string> FencedBlock(const std::vector<std::string>& lines, size_t from,
-                                     const std::string& fence) {
-  std::vector<std::string> block;
-  size_t i = from;
-  while (i < lines.size() && lines[i].rfind(fence, 0) != 0) ++i;
-  const size_t indent = fence.find_first_not_of(' ');
-  const std::string close = fence.substr(0, indent) + "```";
-  for (++i; i < lines.size() && lines[i] != close; ++i) {
-    block.push_back(lines[i].substr(std::min(indent, lines[i].size())));
+// The lines of the first fenced block with the info word `language` that opens after the
+// line `from` (from 0) of text; empty when there is none.
+std::vector<std::string> BlockAfter(const std::string& text, size_t from, const std::string& language) {
+  for (const testsupport::FencedBlock& block : testsupport::FencedBlocks(text)) {
+    if (static_cast<size_t>(block.line) > from && block.language == language) return block.lines;
   }
-  return block;
+  return {};
 }
 
 size_t LineWith(const std::vector<std::string>& lines, const std::string& text) {
@@ -62,17 +43,19 @@ bool IsByteLine(const std::string& line) {
 }  // namespace
 
 TEST(ReadmeExample, SourceIsTheExample) {
-  const std::vector<std::string> readme = Lines(ReadSourceFile("README.md"));
+  const std::string text = ReadSourceFile("README.md");
+  const std::vector<std::string> readme = Lines(text);
   const size_t title = LineWith(readme, "`examples/hello.yrn`:");
   ASSERT_LT(title, readme.size());
-  EXPECT_EQ(FencedBlock(readme, title, "```java"), Lines(ReadSourceFile("examples/hello.yrn")));
+  EXPECT_EQ(BlockAfter(text, title, "java"), Lines(ReadSourceFile("examples/hello.yrn")));
 }
 
 TEST(ReadmeExample, ImageExcerptIsWhatYrncWrites) {
-  const std::vector<std::string> readme = Lines(ReadSourceFile("README.md"));
+  const std::string text = ReadSourceFile("README.md");
+  const std::vector<std::string> readme = Lines(text);
   const size_t intro = LineWith(readme, "For this program:");
   ASSERT_LT(intro, readme.size());
-  const std::vector<std::string> excerpt = FencedBlock(readme, intro, "  ```");
+  const std::vector<std::string> excerpt = BlockAfter(text, intro, "");
   ASSERT_FALSE(excerpt.empty());
 
   ScratchRun run;
