@@ -133,6 +133,15 @@ void DataStatement(const Statement& st) {
     ReportWithLine("DATA out of address space: ");
     return;
   }
+  std::vector<int> read;
+  for (int k = 3; k <= st.count(); k++) {
+    bool number;
+    read.push_back(ParseValue(st.word(k), width, &number));
+    if (!number) {
+      ReportWithLine("Invalid DATA value: ");
+      return;
+    }
+  }
   Debug(1, " DATA ");
   DebugNumber(1, words);
   Debug(1, ",");
@@ -143,7 +152,7 @@ void DataStatement(const Statement& st) {
   PutNetWord(memName);
   PutNetWord(start);
   PutNetWord(count);
-  for (int k = 3; k <= st.count(); k++) PutNetWord(ParseValue(st.word(k), width));
+  for (int value : read) PutNetWord(value);
   PutNetWord(-1);
   if (DebugLevel > 1) {
     OutLine("  -- ");

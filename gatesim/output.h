@@ -50,10 +50,12 @@ const char* IntText(int n);
 const char* GetWord(int n, const char* text);
 int CountWords(const char* text);
 
-// Reads a number: binary when the length equals width, hexadecimal when it
-// begins with "0", decimal otherwise (-1 for a non-digit). All arithmetic
-// wraps modulo 2^32.
-int ParseValue(const char* text, int width);
+// Reads a number: binary when it has width characters, all 0 or 1;
+// hexadecimal when it begins with "0" (an "x" or "X" is skipped); decimal
+// otherwise, "-" before the digits giving the two's complement. A text that
+// is none of these sets *number to false (when given) and reads as -1 on the
+// decimal path. All arithmetic wraps modulo 2^32.
+int ParseValue(const char* text, int width, bool* number = nullptr);
 
 // The decimal rule: blanks skipped, digits accumulate (mod 2^32), -1 at the
 // first other character, 0 for an empty text.
