@@ -182,6 +182,7 @@ TEST_F(BuildTest, ResolveNetFollowsEquatesAndReportsNonNets) {
       {"r.3", NetPos("r.3"), ""},
       {"nothing", PosX, "\n*** Undefined gate name in hex: nothing"},
       {"GATE", PosX, "\n*** Oops net (in hex/4): 0=-1"},
+      {"=", PosX, "\n*** Oops net (in hex/28): 0=-1"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ResolveNet(Id(c.name), "hex"), c.position) << c.name;
