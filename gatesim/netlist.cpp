@@ -29,6 +29,8 @@ bool IsBreak(char c) {
   return u < 32 || u >= 128;
 }
 
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
 // Powers of two for address bits 0..16 (larger memories are refused).
 int Words(int abits) { return abits >= 0 && abits <= 16 ? 1 << abits : 0; }
 
@@ -416,7 +418,8 @@ void ParseNetlist(const char* text, int length) {
         tooLong = true;
       }
     };
-    while (pos < length && !IsBreak(text[pos])) {
+    // A comment runs to the line end: no byte inside it ends the line.
+    while (pos < length && (commentAt == std::string::npos ? !IsBreak(text[pos]) : !IsLineEnd(text[pos]))) {
       char c = text[pos++];
       if (commentAt == std::string::npos) {
         if (c == ';') {
