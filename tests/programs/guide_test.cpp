@@ -5,7 +5,8 @@
 //   Each is one test, named after the heading above it and its place under that heading
 //   (Guide/Program.Runs/Statements_2), run by run_program as tests/programs runs a file.
 //   A line of a program that ends with the comment "// this line N times" stands for N copies
-//   of itself, for programs too long to show (a long table, a source of many lines).
+//   of itself without that comment, for programs too long to show (a long table, a source
+//   of many lines).
 // - A ```console block right after such a program is what yrnc shows on the console for it;
 //   a line "..." in it stands for any number of lines.
 // - The examples under "32 bits or 16" compute what they say for every value tried.
@@ -39,14 +40,19 @@ bool IsProgram(const FencedBlock& block) {
   return block.language == "java" && block.Text().find("void main()") != std::string::npos;
 }
 
-// The text of a whole program, each line that ends with "// this line N times" written N times.
+// The text of a whole program, each line that ends with "// this line N times" written N
+// times without that comment.
 std::string ProgramText(const FencedBlock& block) {
   static const std::regex repeat(R"(// this line ([0-9]+) times$)");
   std::string text;
   for (const std::string& line : block.lines) {
     std::smatch m;
-    const long copies = std::regex_search(line, m, repeat) ? std::stol(m[1].str()) : 1;
-    for (long i = 0; i < copies; ++i) text += line + "\n";
+    if (!std::regex_search(line, m, repeat)) {
+      text += line + "\n";
+      continue;
+    }
+    const std::string copy = line.substr(0, m.position(0)) + "\n";
+    for (long i = std::stol(m[1].str()); i > 0; --i) text += copy;
   }
   return text;
 }
