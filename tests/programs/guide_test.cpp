@@ -4,6 +4,9 @@
 //   with its expectation in run_program's comment lines (`//> text`, `//message: text`, ...).
 //   Each is one test, named after the heading above it and its place under that heading
 //   (Guide/Program.Runs/Statements_2), run by run_program as tests/programs runs a file.
+//   A line of a program that ends with the comment "// this line N times" stands for N copies
+//   of itself without that comment, for programs too long to show (a long table, a source
+//   of many lines).
 // - A ```console block right after such a program is what yrnc shows on the console for it;
 //   a line "..." in it stands for any number of lines.
 // - The examples under "32 bits or 16" compute what they say for every value tried.
@@ -14,6 +17,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -34,6 +38,23 @@ std::string ReadGuide() { return testsupport::ReadText(GUIDE_FILE); }
 // A whole program: a ```java block that holds `void main()`.
 bool IsProgram(const FencedBlock& block) {
   return block.language == "java" && block.Text().find("void main()") != std::string::npos;
+}
+
+// The text of a whole program, each line that ends with "// this line N times" written N
+// times without that comment.
+std::string ProgramText(const FencedBlock& block) {
+  static const std::regex repeat(R"(// this line ([0-9]+) times$)");
+  std::string text;
+  for (const std::string& line : block.lines) {
+    std::smatch m;
+    if (!std::regex_search(line, m, repeat)) {
+      text += line + "\n";
+      continue;
+    }
+    const std::string copy = line.substr(0, m.position(0)) + "\n";
+    for (long i = std::stol(m[1].str()); i > 0; --i) text += copy;
+  }
+  return text;
 }
 
 // A whole program of the guide, with the console block that follows it, if any.
@@ -130,13 +151,15 @@ TEST_P(GuideProgram, Runs) {
                std::to_string(program.source.line));
 
   ScratchRun scratch;
-  scratch.Write("p.yrn", program.source.Text());
+  scratch.Write("p.yrn", ProgramText(program.source));
   const std::string file = (scratch.Dir() / "p.yrn").string();
   const Ran ran = Shell(std::string("'") + RUN_PROGRAM + "' '" + YRNC_BINARY + "' '" + file + "'");
   EXPECT_EQ(ran.status, 0) << ran.out;
 
   if (program.hasConsole) {
-    const Ran console = Shell("cd '" + scratch.Dir().string() + "' && YRNC_TICK_MS=0 '" +
+    // A clock that stands at 16 ms: the first traced text shows on the console at once, as in
+    // every run, and no later one, however long the compile takes.
+    const Ran console = Shell("cd '" + scratch.Dir().string() + "' && YRNC_TICK_MS=16 '" +
                               YRNC_BINARY + "' p.yrn </dev/null 2>&1");
     EXPECT_TRUE(Matches(program.console, 0, TextLines(console.out), 0))
         << "the console shows:\n" << console.out;
@@ -173,8 +196,13 @@ TEST(Guide, ThirtyTwoOrSixteenBitExamplesHold) {
     ASSERT_NE(mark, std::string::npos) << line;
     const std::string expression = trim(line.substr(0, mark));
     const std::string meaning = trim(line.substr(mark + 2));
-    const bool boolean =
-        expression.find_first_of("<>&|") != std::string::npos && meaning.find('<') != 0;
+    std::string operators = expression;  // without its shifts, which give ints
+    for (const std::string shift : {">>>", ">>", "<<"}) {
+      for (size_t at; (at = operators.find(shift)) != std::string::npos;) {
+        operators.erase(at, shift.size());
+      }
+    }
+    const bool boolean = operators.find_first_of("<>&|") != std::string::npos;
     const std::string a = boolean ? "p" : "a";
     const std::string b = boolean ? "q" : "b";
     body += "  calls = 0; " + a + " = " + expression + "; c = calls;\r\n";
