@@ -16,11 +16,11 @@
 namespace {
 
 struct Pair {
-  const char* to;         // the type of the place
-  const char* from;       // the type of the value, a global named src
-  const char* make;       // the statement that fills src, or ""
-  bool dangerous;         // import Dangerous
-  const char* length;     // LENGTH of the stored array, printed; "" when refused
+  const char* to;      // the type of the place
+  const char* from;    // the type of the value, a global named src
+  const char* make;    // the statement that fills src, or ""
+  bool dangerous;      // import Dangerous
+  const char* length;  // LENGTH of the stored array, printed; "" when refused
 };
 
 struct Place {
@@ -46,7 +46,8 @@ const Place kPlaces[] = {
 };
 
 std::string Replace(std::string text, const std::string& what, const std::string& with) {
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
+  for (size_t at = text.find(what); at != std::string::npos;
+       at = text.find(what, at + with.size())) {
     text.replace(at, what.size(), with);
   }
   return text;
@@ -57,7 +58,8 @@ std::string Program(const Pair& pair, const Place& place) {
   if (pair.dangerous) source += "import Dangerous;\r\n";
   source +=
       "class P { int v; }\r\nclass S { int a; int b; }\r\nclass B { int a; }\r\n"
-      "class Things = P[];\r\nclass Ints = int[];\r\nclass Chars = char[];\r\n"
+      "class Things = P[];\r\nclass Rows = Things[];\r\n"
+      "class Ints = int[];\r\nclass Chars = char[];\r\n"
       "class Two = int[2];\r\nclass Three = int[3];\r\n"
       "void putc(int c) { Print.datum = c; }\r\n";
   source += std::string(pair.from) + " src;\r\n";
@@ -82,8 +84,9 @@ TEST(ArrayElements, SameElementTypeWhereReferencesAreHeld) {
       {"P[][]", "Things[]", "src = new Things[3];", false, "3"},
       {"String", "char[]", "src = new char[3];", false, "3"},
       {"char[]", "String", "src = \"abcd\";", false, "4"},
-      // Rows of one layout under other names: String and char[].
+      // Rows of one layout under other names: String and char[], an alias's derived name.
       {"String[]", "char[][]", "src = new Chars[3];", false, "3"},
+      {"P[][][]", "Rows[]", "src = new Rows[3];", false, "3"},
       // Numbers of other sizes: the index check counts bytes.
       {"int[]", "byte[]", "src = new byte[6];", false, "3"},
       {"Three[]", "Two[]", "src = new Two[3];", false, "2"},
@@ -106,10 +109,10 @@ TEST(ArrayElements, SameElementTypeWhereReferencesAreHeld) {
         const std::string ending = std::string("\r\n") + place.message + "\r\nNested error";
         EXPECT_TRUE(ftx.size() >= ending.size() &&
                     ftx.compare(ftx.size() - ending.size(), ending.size(), ending) == 0)
-            << ftx.substr(ftx.size() > 200 ? ftx.size() - 200 : 0);
+            << source << ftx;
         continue;
       }
-      ASSERT_EQ(status, ExitSuccess) << source << ftx.substr(ftx.size() > 200 ? ftx.size() - 200 : 0);
+      ASSERT_EQ(status, ExitSuccess) << source << ftx;
       testsupport::Machine machine = testsupport::Machine::FromFtx(ftx);
       EXPECT_EQ(machine.Run(), testsupport::RunEnd::Halt) << machine.Report();
       EXPECT_EQ(machine.Output(), pair.length) << machine.Report();
