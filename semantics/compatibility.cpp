@@ -31,6 +31,55 @@ bool IsOpenArray(Node* t) {
   return ArrayBounds(&upper, &elemSize, t) == 1 && upper < 0;
 }
 
+// The ar shape of an array type (a ty with an ar shape, or a bare ar node), else null.
+Node* ArrayShape(Node* t) {
+  if (Is(t, kAr)) return t;
+  return Is(t, kTy) && Is(t, 3, kAr) ? At(t, 3) : nullptr;
+}
+
+// The upper index bound of an array shape, read from its index type's range (-1 for an
+// open array); false when the index type has no constant range. The element checks below
+// read shapes directly, so that a pair that was accepted before traces as it did.
+bool UpperBound(Node* shape, int32_t* upper) {
+  Node* index = At(shape, 1);
+  if (!Is(index, kTy) || !Is(index, 3, kRn) || !Is(index, 23, kCn)) return false;
+  *upper = sem::Val(At(index, 23));
+  return true;
+}
+
+// A value of type t is, or holds, a reference: a class reference, an open array (String
+// among them) or a fixed array of such elements. A type read no further counts as one.
+bool HoldsReferences(Node* t) {
+  Node* shape = ArrayShape(t);
+  int32_t upper = 0;
+  if (shape == nullptr) return IsReference(t);
+  return !UpperBound(shape, &upper) || upper < 0 || HoldsReferences(At(shape, 2));
+}
+
+// Two element types of one layout: equal trees, references to one target, or arrays of
+// one length whose elements are so too (an alias's derived names, String and char[]).
+bool SameElement(Node* a, Node* b) {
+  if (TreeEq(a, b) == 1) return true;
+  if (IsReference(a) || IsReference(b)) {
+    return IsReference(a) && IsReference(b) && TreeEq(TargetOf(a), TargetOf(b)) == 1;
+  }
+  Node* shapeA = ArrayShape(a);
+  Node* shapeB = ArrayShape(b);
+  int32_t upperA = 0, upperB = 0;
+  return shapeA != nullptr && shapeB != nullptr && UpperBound(shapeA, &upperA) &&
+         UpperBound(shapeB, &upperB) && upperA == upperB &&
+         SameElement(At(shapeA, 2), At(shapeB, 2));
+}
+
+// The elements of array type from may be read as those of array type to: the same element
+// type, or elements that hold no reference (numbers of other sizes: the run-time index
+// check counts bytes). Any other pair would turn one value into a reference.
+bool ElementsMeet(Node* to, Node* from) {
+  Node* elemTo = At(ArrayShape(to), 2);
+  Node* elemFrom = At(ArrayShape(from), 2);
+  return SameElement(elemTo, elemFrom) || (!HoldsReferences(elemTo) && !HoldsReferences(elemFrom));
+}
+
 // The package Dangerous is imported: its marker is visible in env.
 bool DangerousVisible(Node* env) {
   Node* marker = nullptr;
@@ -44,11 +93,13 @@ int CoerceErr(int32_t err) { return ReportMessage(kCoerceMessages, err); }
 
 // Assignable(in env, in to, in from) =
 //   to = from | IsNumeric(to) < IsNumeric(from) |
-//   ArrayBounds(to) ( to is open and from is an array, the null type or empty, or Dangerous
-//   is imported | ArrayBounds(from) with the same upper bound ) |
+//   ArrayBounds(to) ( to is open and from is an array whose elements meet to's, the null
+//   type or empty, or Dangerous is imported | ArrayBounds(from) with the same upper bound
+//   and elements that meet to's, or Dangerous is imported ) |
 //   from is the null type and to a reference | both references with equal targets
 // An open-array target takes any other source only where Dangerous is imported: elsewhere a
-// scalar stored there would later be counted and released as if it were a reference.
+// scalar stored there would later be counted and released as if it were a reference. The
+// same holds for the elements of two arrays (ElementsMeet).
 int Assignable(Node* env, Node* to, Node* from) {
   Rule r("Assignable", EnvArg(env), TreeArg(to), TreeArg(from));
   int32_t kindTo = 0, kindFrom = 0, upperTo = 0, upperFrom = 0, elemSize = 0;
@@ -59,10 +110,15 @@ int Assignable(Node* env, Node* to, Node* from) {
         return ArrayBounds(&upperTo, &elemSize, to) &&
                r.Choice(
                    [&] {
-                     return upperTo < 0 && (from == nullptr || ArrayBounds(&upperFrom, &elemSize, from) ||
-                                            IsNullReference(from) || DangerousVisible(env));
+                     return upperTo < 0 &&
+                            (from == nullptr ||
+                             (ArrayBounds(&upperFrom, &elemSize, from) && ElementsMeet(to, from)) ||
+                             IsNullReference(from) || DangerousVisible(env));
                    },
-                   [&] { return ArrayBounds(&upperFrom, &elemSize, from) && upperFrom == upperTo; });
+                   [&] {
+                     return ArrayBounds(&upperFrom, &elemSize, from) && upperFrom == upperTo &&
+                            (ElementsMeet(to, from) || DangerousVisible(env));
+                   });
       },
       [&] { return IsNullReference(from) && IsReference(to); },
       [&] { return IsReference(to) && IsReference(from) && TreeEq(TargetOf(to), TargetOf(from)) == 1; });

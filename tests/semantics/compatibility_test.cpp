@@ -1,5 +1,6 @@
 // Assignability, common types and conversion nodes, with the open-array rule as mended: a
-// scalar or a class reference goes into a String or T[] only where Dangerous is imported.
+// scalar or a class reference goes into a String or T[] only where Dangerous is imported, and
+// so does an array whose element type differs from the target's where either holds references.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,7 +26,11 @@ class Compatibility : public testsupport::BuiltinRun {
     names_["char5"] = Fixed("char", 5);
     names_["char3"] = Fixed("char", 3);
     names_["byte3"] = Fixed("byte", 3);
-    names_["intOpen"] = P("#1=ty{\"int[]\"}(-, sz{2}(), ar($R, $int, #1))");
+    names_["intOpen"] = Open("int");
+    names_["COpen"] = Open("C");
+    names_["C2Open"] = Open("C2");
+    names_["DOpen"] = Open("D");
+    names_["C5"] = Fixed("C", 5);
     Node* marker = P("no()");
     ASSERT_EQ(into(KeyDangerous, env_, marker, &dangerous_), 1);
   }
@@ -35,6 +40,11 @@ class Compatibility : public testsupport::BuiltinRun {
     return P("#1=ty{\"" + element + "[" + std::to_string(n) + "]\"}(-, sz{" + std::to_string(2 * n) +
              "}(), ar(ty(-, sz{2}(), rn(cn{0}(), cn{" + std::to_string(n - 1) + "}(), $int)), $" +
              element + ", #1))");
+  }
+
+  // The type T[] as the type rules make it.
+  Node* Open(const std::string& element) {
+    return P("#1=ty{\"" + element + "[]\"}(-, sz{2}(), ar($R, $" + element + ", #1))");
   }
 
   Node* dangerous_ = nullptr;
@@ -62,6 +72,13 @@ TEST_F(Compatibility, Assignable) {
       {"$String", "$int", 0, 1},       // the mended rule: no int stored as a reference
       {"$String", "$C", 0, 1},
       {"$intOpen", "$char", 0, 1},
+      // Elements that hold references: the same element type, or Dangerous.
+      {"$COpen", "$intOpen", 0, 1},
+      {"$intOpen", "$COpen", 0, 1},
+      {"$COpen", "$DOpen", 0, 1},
+      {"$C5", "$int5", 0, 1},
+      {"$COpen", "$C5", 1, 1},
+      {"$COpen", "$C2Open", 1, 1},     // references to one class
       {"$C", "$nullType", 1, 1},
       {"$nullType", "$C", 0, 0},
       {"$C", "$D", 0, 0},
