@@ -396,13 +396,16 @@ bool Dispatch(int32_t c, int32_t min, int32_t max, int32_t* d, int32_t* f, int32
          PutBy(OpLessEq, *f, &at) && PutBytes({OpDup, OpAdd, OpJumpIndexed}, *f + 3, table);
 }
 
-// The table entries of the values between min and max that are no label: JMP to target.
+// The table entries of the values from min to max that are no label: JMP to target. max is
+// a label unless every label lies below -65536: max then keeps its start value -65536, and
+// its entry, which the range check lets through, is a gap too.
 bool Gaps(int32_t table, int32_t min, int32_t max, Node* labels, int32_t target) {
   for (int64_t v = min; v < max; ++v) {
     if (!notinset(static_cast<int32_t>(v), labels)) continue;
     if (!JumpTo(1, static_cast<int32_t>(table + 2 * (v - min)), target)) return false;
   }
-  return true;
+  return InSet(max, labels) ||
+         JumpTo(1, static_cast<int32_t>(table + 2 * (static_cast<int64_t>(max) - min)), target);
 }
 
 // sw(code, selector, groups):

@@ -223,6 +223,12 @@ void StreamPut(int n, int ch) {
   }
 }
 
+uint8_t SourceByte(int raw, int previousRaw) {
+  if (raw == 0xFF) return 0;
+  if (raw == '\n') return previousRaw == '\r' ? 0 : '\r';
+  return static_cast<uint8_t>(raw);
+}
+
 uint8_t StreamPeek(int n) {
   if (!ValidStream(n)) return EndOfInput;
   if (PendingByte[n] != 0) return PendingByte[n];
@@ -237,13 +243,7 @@ uint8_t StreamPeek(int n) {
         b = EndOfInput;
         StreamCounter[n] = 0;
       } else {
-        if (c == 0xFF) {
-          b = 0;
-        } else if (c == '\n') {
-          b = PrevRawByte[n] == '\r' ? 0 : '\r';
-        } else {
-          b = static_cast<uint8_t>(c);
-        }
+        b = SourceByte(c, PrevRawByte[n]);
         PrevRawByte[n] = c;
       }
     }

@@ -32,6 +32,10 @@ void OpenStream(int n, const char* title);
 void CloseStream(int n);
 void StreamPut(int n, int ch);
 uint8_t StreamPeek(int n);
+// The byte that the source reader hands on for the file byte raw, previousRaw being the file
+// byte before it (-1 at the start): CR for a line end (a CR, an LF, or a CR LF, whose LF
+// gives 0), 0 for a byte that is dropped (also NUL and 0xFF), the byte itself otherwise.
+uint8_t SourceByte(int raw, int previousRaw);
 void PutCh(int n, int ch);
 
 // Back to the state of a new process, the chosen name aside: every file closed, every

@@ -100,6 +100,7 @@ int InitScanner() {
   HexAcc = 0;
   ChrAcc = 0;
   TokTextLen = 0;
+  ParseReading = 0;
   for (int32_t& cls : CharClass) cls = 0;
   for (int32_t& entry : WordTable) entry = 0;
   WordTable[0] = kHeader;

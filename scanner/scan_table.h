@@ -110,6 +110,7 @@ enum class Step : uint8_t {
   EmitHex,
   EmitChr,
   EmitOp,      // CurTok = a fixed operator code
+  RefuseChar,  // LookCh has no place here: the compile ends with its message
 };
 
 struct ScanStep {

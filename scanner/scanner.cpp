@@ -9,6 +9,7 @@
 #include "runtime/strings.h"
 #include "runtime/trace.h"
 #include "runtime/wrapint.h"
+#include "runtime/writers.h"
 #include "scanner/scan_table.h"
 
 int32_t CurTok = 0;
@@ -28,6 +29,7 @@ int32_t HexAcc = 0;
 int32_t ChrAcc = 0;
 char TokText[TokTextCapacity];
 int32_t TokTextLen = 0;
+int32_t ParseReading = 0;
 
 namespace {
 
@@ -36,6 +38,18 @@ constexpr uint8_t kEndMark = 0xFF;
 
 // acc * base + digit, wrapping at 32 bits.
 int32_t Accumulate(int32_t acc, int32_t base, int32_t digit) { return WrapAdd(WrapMul(acc, base), digit); }
+
+// A character that no token may hold where it stands ends the compile, as a rule's error
+// does: its message, the character and its line, into the output, then "Nested error".
+[[noreturn]] void RefuseLookahead() {
+  char text[] = "Invalid character ' ' near line #";
+  text[sizeof "Invalid character '" - 1] = LookCh;
+  if (TraceLevel > 0) TraceNewline();
+  PutCh(OutStream, '\r');
+  OutStr(text);
+  OutInt(LineNo);
+  Fatal("Nested error");
+}
 
 void RunStep(const ScanStep& s) {
   int32_t str = 0;
@@ -66,6 +80,9 @@ void RunStep(const ScanStep& s) {
     case Step::EmitHex: HexVal = HexAcc; CurTok = TokHex; break;
     case Step::EmitChr: ChrVal = ChrAcc; CurTok = TokChr; break;
     case Step::EmitOp: CurTok = s.arg; break;
+    case Step::RefuseChar:
+      if (ParseReading) RefuseLookahead();
+      break;
   }
 }
 
@@ -125,6 +142,7 @@ void NextTok() {
 
 void RestartScanner() {
   LineNo = 1;
+  ParseReading = 1;
   CloseStream(SourceStream);
   OpenStream(SourceStream, "");
   AtEof = 0;

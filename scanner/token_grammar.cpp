@@ -98,6 +98,8 @@ constexpr ClassSet LiteralChars = Classes({ClsBlank, ClsDQuote, ClsBackslash, Cl
                                            ClsHashDollar, ClsAt, ClsUnderscore}) |
                                   OperatorChars | Letters | Digits;
 constexpr ClassSet CommentChars = LiteralChars | Classes({ClsStop});
+// Characters that only literals and comments hold: anywhere else they end the compile.
+constexpr ClassSet Strays = Classes({ClsBackslash, ClsHashDollar, ClsAt, ClsUnderscore});
 
 // Steps.
 const ScanAction None{};
@@ -150,13 +152,16 @@ TokenStart StartOf(int32_t cls) {
 
 // A row whose token ends here: for every class that begins a token (except
 // those that the state continues), the finishing steps, then the start steps
-// and the state of the token that the lookahead begins.
+// and the state of the token that the lookahead begins. A stray character is
+// refused, on its own line: after a line end that line is counted first.
 void EndTokenRow(int32_t state, const ScanAction& finish, ClassSet except = 0) {
   for (int32_t cls = 0; cls < ClassCount; ++cls) {
     if (!Has(TokenBegins, cls) || Has(except, cls)) continue;
     const TokenStart start = StartOf(cls);
     Put(state, cls, finish + start.steps, start.next);
   }
+  const ScanAction lineEnd = state == AfterLineEnd ? Do(Step::CountLine) : None;
+  Row(state, Strays & ~except, lineEnd + Do(Step::RefuseChar), Start);
 }
 
 void FillOperatorRows() {
@@ -199,9 +204,10 @@ void FillWordAndNumberRows() {
   Row(InDecimal, Digits, Do(Step::DecDigit), InDecimal);
   EndTokenRow(InDecimal, Do(Step::DecDigit) + Do(Step::EmitDec), Digits);
 
-  // hexadecimal number: at least one digit after the 0x
+  // hexadecimal number: at least one digit after the 0x; a letter that is none is refused
   Row(AfterHexMark, Digits, None, AfterHexDigit);
   Row(AfterHexMark, HexLetters, None, AfterHexLetter);
+  Row(AfterHexMark, Strays | (Letters & ~HexLetters), Do(Step::RefuseChar), Start);
   for (const auto& [state, digit] : {std::pair{AfterHexDigit, Step::HexDigit},
                                      std::pair{AfterHexLetter, Step::HexLetter}}) {
     Row(state, Digits, Do(digit), AfterHexDigit);

@@ -35,7 +35,9 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "runtime/streams.h"
 #include "tests/support/code_image.h"
 #include "tests/support/disassembler.h"
 #include "tests/support/machine.h"
@@ -67,12 +69,27 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The lines of a source as yrnc reads them: a CR, an LF and a CR LF each end a line, and the
+// bytes that yrnc drops are dropped.
+std::vector<std::string> SourceLines(const std::string& source) {
+  std::vector<std::string> lines(1);
+  int previous = -1;
+  for (const char ch : source) {
+    const int raw = static_cast<unsigned char>(ch);
+    const uint8_t b = SourceByte(raw, previous);
+    previous = raw;
+    if (b == '\r') {
+      lines.emplace_back();
+    } else if (b != 0) {
+      lines.back() += static_cast<char>(b);
+    }
+  }
+  return lines;
+}
+
 // The expectation lines of a source; false with a reason on a line it cannot read.
 bool ReadExpectation(const std::string& source, Expectation* e, std::string* why) {
-  std::istringstream in(source);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  for (const std::string& line : SourceLines(source)) {
     if (StartsWith(line, "//>") || StartsWith(line, "//$")) {
       std::string text = line.substr(3);
       if (StartsWith(text, " ")) text.erase(0, 1);

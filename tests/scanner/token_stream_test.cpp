@@ -32,7 +32,7 @@ const TokenCase kCases[] = {
     {"hexadecimal wraps", "0xFFFFFFFF 0x100000000 0x80000000",
      "3:-1@1 3:0@1 3:-2147483648@1 -1@1"},
     {"hexadecimal ends at a non-digit", "0xAg 0x0x1", "3:10@1 2:g@1 3:0@1 2:x1@1 -1@1"},
-    {"0x without a digit", "0x y 0xg h", "2:y@1 2:h@1 -1@1"},
+    {"0x without a digit", "0x y", "2:y@1 -1@1"},
     // character literals
     {"characters", "'a' ' ' '\"' '\\\"' '#'", "5:97@1 5:32@1 5:34@1 5:34@1 5:35@1 -1@1"},
     {"character escapes", "'\\\"' '\\\\' '\\'' '\\r' '\\n' '\\t' '\\b'",
@@ -65,9 +65,10 @@ const TokenCase kCases[] = {
     {"empty comment", "x/**/y /***/z", "2:x@1 2:y@1 2:z@1 -1@1"},
     {"line comment", "// x /* y\rz", "2:z@2 -1@2"},
     {"comment never closed", "/* a\r b", "-1@2"},
-    // characters without a transition
-    {"skipped characters", "my_var @x #y $z 12_3", "2:var@1 2:x@1 2:y@1 2:z@1 4:3@1 -1@1"},
-    {"operator dropped", "+@ -", "2226@1 -1@1"},
+    // characters that only literals and comments hold
+    {"inside literals", "'#' '$' '@' '_' '`' '\\\\' \"_$@#`\\\\\"",
+     "5:35@1 5:36@1 5:64@1 5:95@1 5:96@1 5:92@1 6:\"_$@#`\\92\"@1 -1@1"},
+    {"inside comments", "// _$@#`\\\r/* _$@#`\\ */x", "2:x@2 -1@2"},
     // stop characters
     {"control character ends the input", "x\x01y", "2:x@1 -1@1"},
     {"high byte ends the input", "ab\xC8" "cd", "2:ab@1 -1@1"},
@@ -80,7 +81,6 @@ const TokenCase kCases[] = {
     {"last line end counted", "a\r", "2:a@1 -1@2"},
     {"tokens before a line end", "x=1;\ry", "2:x@1 1089@1 4:1@1 1062@1 2:y@2 -1@2"},
     {"three line ends", "a\r\r\rb", "2:a@1 2:b@4 -1@4"},
-    {"line end before a skipped character", "a\r_b\rc", "2:a@1 2:b@1 2:c@2 -1@2"},
     {"line end before a tab", "a\r\tb\rc", "2:a@1 2:b@2 2:c@3 -1@3"},
     {"CR LF line ends", "a\r\nb\r\n", "2:a@1 2:b@2 -1@3"},
     {"LF line ends", "a\nb\n", "2:a@1 2:b@2 -1@3"},
@@ -106,6 +106,52 @@ INSTANTIATE_TEST_SUITE_P(Sources, TokenStreamTest, testing::ValuesIn(kCases),
                            }
                            return name;
                          });
+
+// Outside literals and comments, a character that no token holds ends the compile with a
+// message that names it and its line; the token it would cut is not delivered.
+TEST(StrayCharacters, EndTheCompileWithTheirLine) {
+  struct Case {
+    std::string source;
+    const char* message;
+  };
+  const Case kCases[] = {
+      {"a my_var", "Invalid character '_' near line #1"},
+      {"a 12_3", "Invalid character '_' near line #1"},
+      {"a +@ -", "Invalid character '@' near line #1"},
+      {"a /#", "Invalid character '#' near line #1"},
+      {"a\r$z", "Invalid character '$' near line #2"},
+      {"a\r_b\rc", "Invalid character '_' near line #2"},
+      {"a\r\r`", "Invalid character '`' near line #3"},
+      {"a \\n", "Invalid character '\\' near line #1"},
+      {"a 'x'#", "Invalid character '#' near line #1"},
+      {"a \"s\"@", "Invalid character '@' near line #1"},
+      {"a 0xg h", "Invalid character 'g' near line #1"},
+      {"a\r0Xz", "Invalid character 'z' near line #2"},
+      {"a 0x_", "Invalid character '_' near line #1"},
+  };
+  for (const Case& c : kCases) {
+    scantest::ScannerRun run(c.source);
+    ASSERT_TRUE(run.Started()) << scantest::Shown(c.source);
+    testsupport::ConsoleCapture console;
+    EXPECT_EQ(run.Tokens(), "2:a@1") << scantest::Shown(c.source);
+    run.Trace();  // ends the run
+    const std::string ftx = run.Scratch().Read("t.ftx");
+    EXPECT_EQ(ftx, std::string("\r\n") + c.message + "\r\nNested error") << scantest::Shown(c.source);
+  }
+}
+
+// The start-up reading, whose token is never used, passes over a stray character; the
+// start rule's reading refuses it.
+TEST(StrayCharacters, OnlyTheParseReadingRefusesThem) {
+  LineNo = 0;
+  scantest::ScannerRun run("#x y", false);
+  ASSERT_TRUE(run.Started());
+  EXPECT_EQ(scantest::CurrentToken(), "2:x@0");
+  testsupport::ConsoleCapture console;
+  EXPECT_FALSE(run.Run([] { RestartScanner(); }));
+  run.Trace();
+  EXPECT_EQ(run.Scratch().Read("t.ftx"), "\r\nInvalid character '#' near line #1\r\nNested error");
+}
 
 // A file with LF line ends reads exactly as its CR LF and CR twins: the same
 // tokens on the same lines, and the same characters logged into the run signature.

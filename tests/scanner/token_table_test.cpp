@@ -109,7 +109,11 @@ TEST_F(TokenTableTest, StartRow) {
   }
   EXPECT_EQ(operatorStates.size(), 24u);  // one state per operator character
   for (int32_t cls : letters) EXPECT_EQ(Cell(0, cls).next, Cell(0, 34).next);
-  for (int32_t cls : {31, 40, 53, 55}) EXPECT_FALSE(Written(0, cls)) << "class " << cls;
+  for (int32_t cls : {31, 40, 53, 55}) {  // characters only literals and comments hold
+    ASSERT_TRUE(Written(0, cls)) << "class " << cls;
+    EXPECT_EQ(StepsOf(Cell(0, cls).action), std::vector<Step>{Step::RefuseChar}) << "class " << cls;
+    EXPECT_EQ(Cell(0, cls).next, 0) << "class " << cls;
+  }
 }
 
 // After a line end: the start row with the line counted first.
@@ -151,8 +155,9 @@ TEST_F(TokenTableTest, ActionsFinishBeforeTheyStart) {
     }
   }
   // pass 1, end 1, token starts 3, line ends 5, 33 operators x 5, words 4,
-  // strings 13 (their AddCurCh is the words'), characters 13, decimal 4, hexadecimal 8
-  EXPECT_EQ(ActionCount - 1, 216);
+  // strings 13 (their AddCurCh is the words'), characters 13, decimal 4, hexadecimal 8,
+  // refusals 2 (one after a line end)
+  EXPECT_EQ(ActionCount - 1, 218);
 }
 
 TEST(TokenTable, CellBeyondTheCapacityEndsTheCompile) {
