@@ -233,6 +233,9 @@ void MemoryStatement(const Statement& st, bool isRam) {
 }
 
 void ClockLine(const Statement& st) {
+  for (int k = 1; k <= 5; k++) {
+    if (DecimalTooLarge(st.word(k))) return ReportWithLine("Number too large: ");
+  }
   int batch = ParseDecimal(st.word(1));
   doClox = -(batch < 1 ? 1 : batch);
   ClockRate = ParseDecimal(st.word(2));
@@ -270,7 +273,7 @@ void Dispatch(const Statement& st) {
   if (st.id2 == IdChip) return ChipStatement(st);
   if (st.id2 == IdRam) return MemoryStatement(st, true);
   if (st.id2 == IdRom) return MemoryStatement(st, false);
-  if (ParseDecimal(st.word(2)) >= 1) return ClockLine(st);
+  if (ParseDecimal(st.word(2)) >= 1 || DecimalTooLarge(st.word(2))) return ClockLine(st);
   ReportWithLine("Unknown part type: ");
 }
 

@@ -191,14 +191,18 @@ int CountWords(const char* text) {
 namespace {
 // The decimal rule: blanks skipped, digits accumulate modulo 2^32. Returns
 // false at the first other character.
-bool ReadDecimal(const char* text, uint32_t& value) {
+// tooLarge (when given) tells whether the number passed 2147483647.
+bool ReadDecimal(const char* text, uint32_t& value, bool* tooLarge = nullptr) {
   value = 0;
+  uint64_t whole = 0;
   for (; *text; text++) {
     char c = *text;
     if (c == ' ') continue;
     if (c < '0' || c > '9') return false;
     value = value * 10u + static_cast<uint32_t>(c - '0');
+    if (whole <= INT32_MAX) whole = whole * 10 + static_cast<uint64_t>(c - '0');
   }
+  if (tooLarge) *tooLarge = whole > INT32_MAX;
   return true;
 }
 
@@ -215,6 +219,12 @@ bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'
 int ParseDecimal(const char* text) {
   uint32_t v;
   return ReadDecimal(text, v) ? static_cast<int32_t>(v) : -1;
+}
+
+bool DecimalTooLarge(const char* text) {
+  uint32_t v;
+  bool tooLarge = false;
+  return ReadDecimal(text, v, &tooLarge) && tooLarge;
 }
 
 int ParseValue(const char* text, int width, bool* number) {

@@ -60,6 +60,8 @@ int ParseValue(const char* text, int width, bool* number = nullptr);
 // The decimal rule: blanks skipped, digits accumulate (mod 2^32), -1 at the
 // first other character, 0 for an empty text.
 int ParseDecimal(const char* text);
+// Whether text is a number by the decimal rule that passes 2147483647.
+bool DecimalTooLarge(const char* text);
 
 // A text starting with a blank is a warning ("--- "), anything else an error
 // ("*** ", counted). The 100th error ends the program once its message is

@@ -261,6 +261,27 @@ TEST_F(NetlistTest, ClockLineSetsTheRunParameters) {
   EXPECT_EQ(ErrorCount, 0);
 }
 
+// A clock-line number that does not fit an int is refused, not wrapped.
+TEST_F(NetlistTest, ClockLineNumbersTooLargeAreRefused) {
+  struct Case {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"3000000000 1 0 1 0\n", "\n*** Number too large: 3000000000 1 0 1 0"},
+      {"16 4294967297 2 10 9 ; half period\n", "\n*** Number too large: 16 4294967297 2 10 9 ; half period"},
+  };
+  for (const Case& c : cases) {
+    Fresh();
+    EXPECT_EQ(Shown([&] { Parse(c.text); }), c.shown) << c.text;
+    EXPECT_EQ(ErrorCount, 1) << c.text;
+    EXPECT_EQ(doClox, 0) << c.text;
+    EXPECT_EQ(ClockRate, 0) << c.text;
+  }
+  Parse("2147483647 2147483647 0 2147483647 2147483647\n");
+  EXPECT_EQ(ErrorCount, 1);
+  EXPECT_EQ(ClockRate, INT32_MAX);
+}
+
 TEST_F(NetlistTest, DebugStatementSetsLevels) {
   Parse("+DB+ 0 3\n");
   EXPECT_EQ(DebugLevel, 0);
