@@ -69,6 +69,19 @@ class BoundedText {
   std::string text_;
 };
 
+// The end of the line at offset: its first CR, LF or NUL, or the end of the text.
+int LineEnd(const char* text, int length, int offset) {
+  while (offset < length && text[offset] != '\r' && text[offset] != '\n' && text[offset] != 0) offset++;
+  return offset;
+}
+
+// Where the search for the entry after the one at e starts: 32 characters
+// on, or the end of its line when that comes first.
+int NextEntry(const char* text, int length, int e) {
+  int end = LineEnd(text, length, e);
+  return end < e + 32 ? end : e + 32;
+}
+
 void Malformed(int offset) {
   ReportError("Malformed memory dump at ");
   OutDecimal(offset);
@@ -164,24 +177,33 @@ bool ConvertMemoryDump(const char* text, int length, std::string& data) {
     FlushOut();
   }
 
-  // Data segment: one statement per dump line; lines of repeated words are skipped.
+  // Data segment: one statement per dump line; lines of repeated words are
+  // skipped. An entry's text ends with its line.
   int dataHeading = Find(text, length, 0, "Data Segment");
   if (dataHeading < 0) {
     Malformed(length);
     return false;
   }
   OutLine("; RAM DATA at 0x10010000..");
-  for (int e = Find(text, length, dataHeading, "[0x10010000]"); e >= 0; e = Find(text, length, e + 32, "[0x1001")) {
+  bool firstLine = true;
+  for (int e = Find(text, length, dataHeading, "[0x10010000]"); e >= 0;
+       e = Find(text, length, NextEntry(text, length, e), "[0x1001")) {
     if (e + 11 > length) {
       Malformed(e);
       return false;
     }
-    char entry[82];
-    int n = length - (e + 7);
+    char entry[82] = {};
+    int n = LineEnd(text, length, e) - (e + 7);
     if (n > 81) n = 81;
+    if (n < 0) n = 0;
     std::memcpy(entry, text + e + 7, static_cast<size_t>(n));
     entry[n] = 0;
-    if (std::strstr(entry, "...")) continue;
+    // The first line starts the RAM's DATA even when it is skipped, so that
+    // no later line fills the ROM.
+    bool skipped = std::strstr(entry, "...") != nullptr;
+    if (skipped && firstLine) g.Add("\rRAM DATA\r");
+    firstLine = false;
+    if (skipped) continue;
     int a = HexValue(entry, 4) / 4;
     if (a < 1) {
       g.Add("\rRAM DATA ");

@@ -35,6 +35,20 @@ void ReportWithNumber(const char* text, int number) {
   AbortBuild();
 }
 
+// Reads at most size characters up to and including the next LF into piece,
+// NUL bytes included, and terminates it; returns the number read.
+int ReadPiece(FILE* in, char* piece, int size) {
+  int len = 0;
+  while (len < size) {
+    int c = std::fgetc(in);
+    if (c == EOF) break;
+    piece[len++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  piece[len] = 0;
+  return len;
+}
+
 }  // namespace
 
 const char* DefaultDescriptionPath() {
@@ -71,8 +85,8 @@ int ReadInputText(FILE* in, char* text, int capacity, InputProblems& problems) {
   bool first = true;
   bool skipping = false;  // inside the rest of an overlong line
   text[0] = 0;
-  while (std::fgets(piece, kPieceSize + 1, in)) {
-    int len = static_cast<int>(std::strlen(piece));
+  for (;;) {
+    int len = ReadPiece(in, piece, kPieceSize);
     if (len == 0) break;
     bool endsLine = piece[len - 1] == '\n';
     if (skipping) {

@@ -28,7 +28,9 @@ bool Allocate(std::vector<int>& store, int size) {
   return true;
 }
 
-bool IsFixedNetName(int id) { return id >= IdEquals && id <= IdX; }
+// The constants and the clock, reset, trace and unknown nets; "=" is a
+// keyword, not a net.
+bool IsFixedNetName(int id) { return id >= IdZero && id <= IdX; }
 
 void SetNetWord(int pos, int value) {
   if (pos >= 0 && pos < kNetIndexSize) NetIndex[pos] = value;

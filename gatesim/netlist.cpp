@@ -29,6 +29,8 @@ bool IsBreak(char c) {
   return u < 32 || u >= 128;
 }
 
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
 // Powers of two for address bits 0..16 (larger memories are refused).
 int Words(int abits) { return abits >= 0 && abits <= 16 ? 1 << abits : 0; }
 
@@ -133,6 +135,15 @@ void DataStatement(const Statement& st) {
     ReportWithLine("DATA out of address space: ");
     return;
   }
+  std::vector<int> read;
+  for (int k = 3; k <= st.count(); k++) {
+    bool number;
+    read.push_back(ParseValue(st.word(k), width, &number));
+    if (!number) {
+      ReportWithLine("Invalid DATA value: ");
+      return;
+    }
+  }
   Debug(1, " DATA ");
   DebugNumber(1, words);
   Debug(1, ",");
@@ -143,7 +154,7 @@ void DataStatement(const Statement& st) {
   PutNetWord(memName);
   PutNetWord(start);
   PutNetWord(count);
-  for (int k = 3; k <= st.count(); k++) PutNetWord(ParseValue(st.word(k), width));
+  for (int value : read) PutNetWord(value);
   PutNetWord(-1);
   if (DebugLevel > 1) {
     OutLine("  -- ");
@@ -222,6 +233,9 @@ void MemoryStatement(const Statement& st, bool isRam) {
 }
 
 void ClockLine(const Statement& st) {
+  for (int k = 1; k <= 5; k++) {
+    if (DecimalTooLarge(st.word(k))) return ReportWithLine("Number too large: ");
+  }
   int batch = ParseDecimal(st.word(1));
   doClox = -(batch < 1 ? 1 : batch);
   ClockRate = ParseDecimal(st.word(2));
@@ -259,7 +273,7 @@ void Dispatch(const Statement& st) {
   if (st.id2 == IdChip) return ChipStatement(st);
   if (st.id2 == IdRam) return MemoryStatement(st, true);
   if (st.id2 == IdRom) return MemoryStatement(st, false);
-  if (ParseDecimal(st.word(2)) >= 1) return ClockLine(st);
+  if (ParseDecimal(st.word(2)) >= 1 || DecimalTooLarge(st.word(2))) return ClockLine(st);
   ReportWithLine("Unknown part type: ");
 }
 
@@ -407,7 +421,8 @@ void ParseNetlist(const char* text, int length) {
         tooLong = true;
       }
     };
-    while (pos < length && !IsBreak(text[pos])) {
+    // A comment runs to the line end: no byte inside it ends the line.
+    while (pos < length && (commentAt == std::string::npos ? !IsBreak(text[pos]) : !IsLineEnd(text[pos]))) {
       char c = text[pos++];
       if (commentAt == std::string::npos) {
         if (c == ';') {

@@ -188,34 +188,67 @@ int CountWords(const char* text) {
   return count;
 }
 
-int ParseDecimal(const char* text) {
-  uint32_t v = 0;
+namespace {
+// The decimal rule: blanks skipped, digits accumulate modulo 2^32. Returns
+// false at the first other character.
+// tooLarge (when given) tells whether the number passed 2147483647.
+bool ReadDecimal(const char* text, uint32_t& value, bool* tooLarge = nullptr) {
+  value = 0;
+  uint64_t whole = 0;
   for (; *text; text++) {
     char c = *text;
     if (c == ' ') continue;
-    if (c < '0' || c > '9') return -1;
-    v = v * 10u + static_cast<uint32_t>(c - '0');
+    if (c < '0' || c > '9') return false;
+    value = value * 10u + static_cast<uint32_t>(c - '0');
+    if (whole <= INT32_MAX) whole = whole * 10 + static_cast<uint64_t>(c - '0');
   }
-  return static_cast<int32_t>(v);
+  if (tooLarge) *tooLarge = whole > INT32_MAX;
+  return true;
 }
 
-int ParseValue(const char* text, int width) {
+bool IsBinary(const char* text) {
+  for (; *text; text++) {
+    if (*text != '0' && *text != '1') return false;
+  }
+  return true;
+}
+
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+}  // namespace
+
+int ParseDecimal(const char* text) {
+  uint32_t v;
+  return ReadDecimal(text, v) ? static_cast<int32_t>(v) : -1;
+}
+
+bool DecimalTooLarge(const char* text) {
+  uint32_t v;
+  bool tooLarge = false;
+  return ReadDecimal(text, v, &tooLarge) && tooLarge;
+}
+
+int ParseValue(const char* text, int width, bool* number) {
   size_t len = std::strlen(text);
   uint32_t v = 0;
-  if (width >= 0 && len == static_cast<size_t>(width)) {
+  bool valid = true;
+  if (width >= 0 && len == static_cast<size_t>(width) && IsBinary(text)) {
     for (size_t i = 0; i < len; i++) v = (v << 1) | (static_cast<uint32_t>(text[i]) & 1u);
-    return static_cast<int32_t>(v);
-  }
-  if (text[0] == '0') {
+  } else if (text[0] == '0') {
     for (size_t i = 0; i < len; i++) {
       char c = text[i];
-      if (c == 'x') continue;
+      if (c == 'x' || c == 'X') continue;
+      if (!IsHexDigit(c)) valid = false;
       uint32_t digit = c < ':' ? (static_cast<uint32_t>(c) & 15u) : (static_cast<uint32_t>(c) & 7u) + 9u;
       v = (v << 4) + digit;
     }
-    return static_cast<int32_t>(v);
+  } else if (text[0] == '-' && text[1] != 0 && ReadDecimal(text + 1, v)) {
+    v = 0u - v;  // two's complement
+  } else {
+    valid = ReadDecimal(text, v);
+    if (!valid) v = 0xFFFFFFFFu;
   }
-  return ParseDecimal(text);
+  if (number) *number = valid;
+  return static_cast<int32_t>(v);
 }
 
 void ReportError(const char* text) {

@@ -50,14 +50,18 @@ const char* IntText(int n);
 const char* GetWord(int n, const char* text);
 int CountWords(const char* text);
 
-// Reads a number: binary when the length equals width, hexadecimal when it
-// begins with "0", decimal otherwise (-1 for a non-digit). All arithmetic
-// wraps modulo 2^32.
-int ParseValue(const char* text, int width);
+// Reads a number: binary when it has width characters, all 0 or 1;
+// hexadecimal when it begins with "0" (an "x" or "X" is skipped); decimal
+// otherwise, "-" before the digits giving the two's complement. A text that
+// is none of these sets *number to false (when given) and reads as -1 on the
+// decimal path. All arithmetic wraps modulo 2^32.
+int ParseValue(const char* text, int width, bool* number = nullptr);
 
 // The decimal rule: blanks skipped, digits accumulate (mod 2^32), -1 at the
 // first other character, 0 for an empty text.
 int ParseDecimal(const char* text);
+// Whether text is a number by the decimal rule that passes 2147483647.
+bool DecimalTooLarge(const char* text);
 
 // A text starting with a blank is a warning ("--- "), anything else an error
 // ("*** ", counted). The 100th error ends the program once its message is

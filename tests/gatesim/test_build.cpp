@@ -182,6 +182,7 @@ TEST_F(BuildTest, ResolveNetFollowsEquatesAndReportsNonNets) {
       {"r.3", NetPos("r.3"), ""},
       {"nothing", PosX, "\n*** Undefined gate name in hex: nothing"},
       {"GATE", PosX, "\n*** Oops net (in hex/4): 0=-1"},
+      {"=", PosX, "\n*** Oops net (in hex/28): 0=-1"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ResolveNet(Id(c.name), "hex"), c.position) << c.name;
@@ -220,4 +221,27 @@ TEST_F(BuildTest, UsageAndNodeCountsFollowTheParse) {
             "\n5 source lines total\n175 nodes total, for 2 gates\nStr=0/200, Sym=0/50, Net=0/50\n\nh  #");
   EXPECT_EQ(doClox, 3);
   EXPECT_EQ(TraceSize, TraceAt);
+}
+
+// From its ";" a comment runs to the line end: a TAB or a byte above 127
+// inside it does not start a statement.
+TEST_F(BuildTest, CommentsRunToTheLineEnd) {
+  const std::string lines[] = {"4 5 2 10 9", "cnt Cnt4 0 0 0 0 1 CLK", "count HEX cnt.3 - - -"};
+  auto netlist = [&](const char* comment0, const char* comment1) {
+    return lines[0] + comment0 + "\n" + lines[1] + comment1 + "\n" + lines[2] + "\n";
+  };
+  auto run = [&](const std::string& text) {
+    std::string out = Build(text);
+    return out + Batch();
+  };
+  const std::string expected = run(netlist("", ""));
+  ASSERT_NE(expected.find("\n  3    4\n"), std::string::npos) << expected;
+  const std::string commented[] = {netlist(" ; wait\t3 cycles", ""), netlist("", " ; counts \xC3\xBC" "ber 4 bits")};
+  for (const std::string& text : commented) {
+    ParseOnly(text);
+    EXPECT_EQ(ErrorCount, 0) << text;
+    if (ErrorCount != 0) continue;  // a build with errors would end the program
+    Window();
+    EXPECT_EQ(run(text), expected) << text;
+  }
 }

@@ -115,3 +115,36 @@ TEST_F(DumpTest, OverlongDataIsReportedAsLost) {
   EXPECT_LT(data.size(), 99999u);
   EXPECT_GT(OverflowCount, 0);
 }
+
+// Unpadded data lines: each entry is read to its own line end, and the RAM's
+// DATA starts at the first data line even when that line is skipped.
+TEST_F(DumpTest, DataLinesAreReadToTheirLineEnd) {
+  const std::string text = "Text Segment\n" + TextEntry(0x00400000, "0x00000010") + "Data Segment\n";
+  struct Case {
+    std::string lines;
+    std::string data;
+  } cases[] = {
+      {"[0x10010000] 0x00000005\n"
+       "[0x10010010] 0x00000001 0x00000002 0x00000003 0x00000004\n"
+       "[0x10010020]..[0x1001002c] 0x00000000\n"
+       "[0x10010030] 0x00000006 0x00000007 0x00000008 0x00000009\n"
+       "[0x10010040] ...[0x10010050] 0x00000000\n"
+       "[0x10010060] 0x0000000a\n",
+       "\rRAM DATA 0x00000005    \r"
+       "4 DATA 0x00000001 0x00000002 0x00000003 0x00000004 \r"
+       "8 DATA 0x00000000    \r"
+       "12 DATA 0x00000006 0x00000007 0x00000008 0x00000009 \r"
+       "24 DATA 0x0000000a    \r"},
+      {"[0x10010000] ...[0x10010010] 0x00000000\n"
+       "[0x10010020] 0x00000001\n",
+       "\rRAM DATA\r"
+       "8 DATA 0x00000001    \r"},
+  };
+  for (const Case& c : cases) {
+    std::string dump = text + c.lines;
+    std::string data;
+    ASSERT_TRUE(ConvertMemoryDump(dump.c_str(), static_cast<int>(dump.size()), data));
+    EXPECT_EQ(data, "\r\rROM DATA 0x00000010 " + c.data) << c.lines;
+    EXPECT_EQ(ErrorCount, 0);
+  }
+}

@@ -173,6 +173,55 @@ TEST_F(NetlistTest, RomDataAndRamDataFillTheFirstMemories) {
   EXPECT_EQ(Record(pos + 7), (std::vector<int>{DATA, Id("r"), 0, 1, 7, -1}));
 }
 
+// Each DATA word against the value it stores, cut to the memory's width, or
+// the message that refuses it.
+TEST_F(NetlistTest, DataWordsAreReadAsWrittenOrRefused) {
+  struct Case {
+    int width;
+    const char* word;
+    uint32_t stored;
+    const char* message;
+  } cases[] = {
+      {16, "0x2A", 0x2A, ""},
+      {16, "0X2A", 0x2A, ""},
+      {16, "02a", 0x2A, ""},
+      {16, "42", 42, ""},
+      {16, "-5", 0xFFFB, ""},
+      {16, "-1", 0xFFFF, ""},
+      {32, "-1", 0xFFFFFFFF, ""},
+      {32, "-2147483648", 0x80000000, ""},
+      {16, "0x12345", 0x2345, ""},
+      {4, "1010", 0xA, ""},
+      {4, "1234", 2, ""},
+      {4, "0x0A", 0xA, ""},
+      {16, "12a", 0, "\n*** Invalid DATA value: 0 DATA 12a"},
+      {16, "0x2G", 0, "\n*** Invalid DATA value: 0 DATA 0x2G"},
+      {16, "-", 0, "\n*** Invalid DATA value: 0 DATA -"},
+      {16, "-0x5", 0, "\n*** Invalid DATA value: 0 DATA -0x5"},
+      {4, "12-4", 0, "\n*** Invalid DATA value: 0 DATA 12-4"},
+  };
+  for (const Case& c : cases) {
+    Fresh();
+    std::string text = "r ROM " + std::to_string(c.width) + " a\n0 DATA " + c.word + "\n";
+    EXPECT_EQ(Shown([&] { Parse(text); }), c.message) << c.word;
+    int data = Defining("r") + RecordLength(Defining("r")) + 5 * c.width;
+    if (*c.message) {
+      EXPECT_EQ(ErrorCount, 1) << c.word;
+      EXPECT_EQ(NextNetx, data) << c.word;  // no DATA record
+      continue;
+    }
+    ASSERT_EQ(NetWord(data), DATA) << c.word;
+    uint32_t mask = c.width == 32 ? 0xFFFFFFFFu : (1u << c.width) - 1;
+    EXPECT_EQ(static_cast<uint32_t>(NetWord(data + DataValues)) & mask, c.stored) << c.word;
+    EXPECT_EQ(ErrorCount, 0) << c.word;
+  }
+  // An address reads a capital X the same way.
+  Fresh();
+  Parse("r ROM 8 a b\n0X2 DATA 7\n");
+  int data = Defining("r") + RecordLength(Defining("r")) + 5 * 8;
+  EXPECT_EQ(Record(data), (std::vector<int>{DATA, Id("r"), 2, 1, 7, -1}));
+}
+
 // An oversized memory is refused before it writes records or plans words.
 TEST_F(NetlistTest, OversizedMemoriesWriteNothing) {
   std::string wideRam = "w RAM 33 a x";
@@ -210,6 +259,27 @@ TEST_F(NetlistTest, ClockLineSetsTheRunParameters) {
   Parse("01 65536 65536\n");
   EXPECT_EQ(PonDelay, 2);
   EXPECT_EQ(ErrorCount, 0);
+}
+
+// A clock-line number that does not fit an int is refused, not wrapped.
+TEST_F(NetlistTest, ClockLineNumbersTooLargeAreRefused) {
+  struct Case {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"3000000000 1 0 1 0\n", "\n*** Number too large: 3000000000 1 0 1 0"},
+      {"16 4294967297 2 10 9 ; half period\n", "\n*** Number too large: 16 4294967297 2 10 9 ; half period"},
+  };
+  for (const Case& c : cases) {
+    Fresh();
+    EXPECT_EQ(Shown([&] { Parse(c.text); }), c.shown) << c.text;
+    EXPECT_EQ(ErrorCount, 1) << c.text;
+    EXPECT_EQ(doClox, 0) << c.text;
+    EXPECT_EQ(ClockRate, 0) << c.text;
+  }
+  Parse("2147483647 2147483647 0 2147483647 2147483647\n");
+  EXPECT_EQ(ErrorCount, 1);
+  EXPECT_EQ(ClockRate, INT32_MAX);
 }
 
 TEST_F(NetlistTest, DebugStatementSetsLevels) {

@@ -101,7 +101,7 @@ TEST_F(OutputTest, ParseValue) {
       {"12a", 0, -1},
       {"", 0, 0},
       {" 1 2", 0, 12},
-      {"-5", 0, -1},
+      {"-5", 0, -5},
       {"11111111111111111111111111111111", 32, -1},
       // Overflow wraps modulo 2^32 on every path.
       {"0x1FFFFFFFF", 0, -1},
