@@ -91,6 +91,8 @@ TEST_F(NetlistTest, MessagesQuoteTheLastLine) {
       {"X GATE a\n", "\n*** Name is reserved: X GATE a", 1},
       {"CLK GATE a\n", "\n*** Name is reserved: CLK GATE a", 1},
       {"0 5 1 1\n", "\n*** Name is reserved: 0 5 1 1", 1},
+      {"3000000000 1 0 1 0\n", "\n*** Number too large: 3000000000 1 0 1 0", 1},
+      {"16 4294967297 2 10 9 ; half period\n", "\n*** Number too large: 16 4294967297 2 10 9 ; half period", 1},
       {"a GATE b\na = c\n", "\n*** Name already defined: a = c", 1},
       {"a = b c\n", "\n---  Excess inputs ignored: a = b c", 0},
       {"=a b\n", "\n*** Unknown part type: =a b", 1},
@@ -261,24 +263,15 @@ TEST_F(NetlistTest, ClockLineSetsTheRunParameters) {
   EXPECT_EQ(ErrorCount, 0);
 }
 
-// A clock-line number that does not fit an int is refused, not wrapped.
-TEST_F(NetlistTest, ClockLineNumbersTooLargeAreRefused) {
-  struct Case {
-    const char* text;
-    const char* shown;
-  } cases[] = {
-      {"3000000000 1 0 1 0\n", "\n*** Number too large: 3000000000 1 0 1 0"},
-      {"16 4294967297 2 10 9 ; half period\n", "\n*** Number too large: 16 4294967297 2 10 9 ; half period"},
-  };
-  for (const Case& c : cases) {
-    Fresh();
-    EXPECT_EQ(Shown([&] { Parse(c.text); }), c.shown) << c.text;
-    EXPECT_EQ(ErrorCount, 1) << c.text;
-    EXPECT_EQ(doClox, 0) << c.text;
-    EXPECT_EQ(ClockRate, 0) << c.text;
-  }
+// A clock-line number that does not fit an int is refused, not wrapped
+// (the messages are in MessagesQuoteTheLastLine).
+TEST_F(NetlistTest, ClockLineNumbersTooLargeLeaveTheRunParameters) {
+  Parse("3000000000 1 0 1 0\n16 4294967297 2 10 9\n");
+  EXPECT_EQ(ErrorCount, 2);
+  EXPECT_EQ(doClox, 0);
+  EXPECT_EQ(ClockRate, 0);
   Parse("2147483647 2147483647 0 2147483647 2147483647\n");
-  EXPECT_EQ(ErrorCount, 1);
+  EXPECT_EQ(ErrorCount, 2);
   EXPECT_EQ(ClockRate, INT32_MAX);
 }
 
