@@ -36,6 +36,16 @@ class DeclarationPass : public testsupport::BuiltinRun {
     EXPECT_EQ(into(KeyLocationCounter, env, counter_, &env), 1);
     return env;
   }
+  // A scope whose owner is bound to none, as the globals' is; a counter at start, the
+  // built-in list below. Whether a variable is local is read from its place.
+  Node* UnownedScope(int32_t start) {
+    counter_ = P("lc{" + std::to_string(start) + "}(dl{1}(), -)");
+    Node* env = nullptr;
+    EXPECT_EQ(open(env_, &env), 1);
+    EXPECT_EQ(into(KeyOwner, env, nullptr, &env), 1);
+    EXPECT_EQ(into(KeyLocationCounter, env, counter_, &env), 1);
+    return env;
+  }
   int32_t Counter() { return LeftmostValue(counter_); }
   // Runs the pass in mode 9; checks that the line node is where the code says it is.
   std::string Pass(Node* env, const std::string& code, Node* decls) {
@@ -291,12 +301,7 @@ TEST_F(DeclarationPass, LocalValueThatReadsAnUnsetLocalIsStoredAfterTheFrame) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.decls);
-    Node* env = nullptr;
-    counter_ = P("lc{8}(dl{1}(), -)");
-    ASSERT_EQ(open(env_, &env), 1);
-    ASSERT_EQ(into(KeyOwner, env, nullptr, &env), 1);
-    ASSERT_EQ(into(KeyLocationCounter, env, counter_, &env), 1);
-    EXPECT_EQ(Pass(env, "-", P(c.decls)), c.out);
+    EXPECT_EQ(Pass(UnownedScope(8), "-", P(c.decls)), c.out);
     EXPECT_EQ(Counter(), 18);
   }
 }
