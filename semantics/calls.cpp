@@ -52,5 +52,7 @@ bool HoldsCall(Node* tree) { return Holds(tree, {kFc, kIo, kAc}); }
 bool HoldsFunctionCall(Node* tree) { return Holds(tree, {kFc}); }
 
 bool HoldsAnyOf(Node* tree, const std::vector<Node*>& nodes) {
-  return Holds(tree, [&](Node* t) { return std::find(nodes.begin(), nodes.end(), t) != nodes.end(); });
+  return Holds(tree, [&](Node* t) {
+    return std::find(nodes.begin(), nodes.end(), t) != nodes.end();
+  });
 }

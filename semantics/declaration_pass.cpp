@@ -103,7 +103,8 @@ bool ReadsUnsetLocal(Node* decls) {
     }
   }
   for (Node* item = decls; item != nullptr && !unset.empty(); item = Older(item)) {
-    if (Is(item, kAs) && !Is(InitialisedVar(item), 14, kGl) && HoldsAnyOf(At(item, 3), unset)) return true;
+    const bool local = !Is(InitialisedVar(item), 14, kGl);
+    if (Is(item, kAs) && local && HoldsAnyOf(At(item, 3), unset)) return true;
   }
   return false;
 }
