@@ -1,6 +1,8 @@
-// Whether a tree makes a call when it runs (semantics.h).
+// Whether a tree makes a call when it runs, or reaches given nodes (semantics.h).
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 #include "runtime/functors.h"
 #include "runtime/tree.h"
@@ -11,18 +13,25 @@ using sem::Is;
 
 namespace {
 
-// Whether the tree holds a node of one of the call kinds, outside the nodes not entered.
-bool Holds(Node* tree, std::initializer_list<int32_t> calls) {
+// Whether the tree holds a node that found accepts, outside the nodes not entered (which
+// found still sees).
+template <class Found>
+bool Holds(Node* tree, const Found& found) {
   TreeNode* node = AsTree(tree);
   if (node == nullptr) return false;
-  for (int32_t f : calls) {
-    if (Is(tree, f)) return true;
-  }
+  if (found(tree)) return true;
   if (HoldsNoRunningCode(tree)) return false;
   for (int32_t i = 1; i <= node->arity && i <= MaxArity; ++i) {
-    if (Holds(node->slot[i], calls)) return true;
+    if (Holds(node->slot[i], found)) return true;
   }
   return false;
+}
+
+// Whether the tree holds a node of one of the call kinds.
+bool Holds(Node* tree, std::initializer_list<int32_t> calls) {
+  return Holds(tree, [&](Node* t) {
+    return std::any_of(calls.begin(), calls.end(), [&](int32_t f) { return Is(t, f); });
+  });
 }
 
 }  // namespace
@@ -41,3 +50,9 @@ bool HoldsNoRunningCode(Node* tree) {
 bool HoldsCall(Node* tree) { return Holds(tree, {kFc, kIo, kAc}); }
 
 bool HoldsFunctionCall(Node* tree) { return Holds(tree, {kFc}); }
+
+bool HoldsAnyOf(Node* tree, const std::vector<Node*>& nodes) {
+  return Holds(tree, [&](Node* t) {
+    return std::find(nodes.begin(), nodes.end(), t) != nodes.end();
+  });
+}

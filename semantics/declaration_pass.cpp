@@ -13,8 +13,12 @@
 // reference value counted once (pt where the push counts it, pm where it is counted
 // already), the old reference (null, or what a call stored there first) released. Every
 // offset stays as it is; a global read before its initial value is stored reads 0. Locals
-// keep their pushes: a called function cannot reach the caller's frame.
+// keep their pushes (a called function cannot reach the caller's frame), unless an initial
+// value reads a local declared without one (ReadsUnsetLocal): that local lies above the
+// words pushed so far, in a word that an earlier call may have left, so then the body's
+// locals are made as such a global area is, and the local reads 0, null or an empty array.
 #include <cstdint>
+#include <vector>
 
 #include "rules/frame.h"
 #include "runtime/symlist.h"
@@ -70,12 +74,37 @@ Node* WithFirstChild(Node* item, Node* first, int32_t arity) {
 
 Node* Owned(Node* owner) { return Make(kUp, owner); }
 
+// The variable of an initialised variable's item as(nn(vr), ..) or as(vr, ..).
+Node* InitialisedVar(Node* item) { return Is(item, 1, kNn) ? At(item, 11) : At(item, 1); }
+
 // Whether an initial value of a global variable in the list makes a call: an as item whose
 // variable's place is of(gl()) and whose value holds a call.
 bool GlobalValueCalls(Node* decls) {
   for (Node* item = decls; item != nullptr; item = At(item, 1)) {
-    Node* var = Is(item, 1, kNn) ? At(item, 11) : At(item, 1);
+    Node* var = InitialisedVar(item);
     if (Is(item, kAs) && Is(var, 14, kGl) && HoldsCall(At(item, 3))) return true;
+  }
+  return false;
+}
+
+// The older items of a list item: child 1, or the variable's child 1 in an initialised
+// variable's item as(nn(vr(older, ..)), ..) or as(vr(older, ..), ..).
+Node* Older(Node* item) { return Is(item, kAs) ? At(InitialisedVar(item), 1) : At(item, 1); }
+
+// Whether an initial value of a local variable in the list reads a variable of the list
+// declared without one (a plain variable, a fixed-size array, an object stored in place):
+// the value holds that variable's declaration or its place, which every use shares.
+bool ReadsUnsetLocal(Node* decls) {
+  std::vector<Node*> unset;
+  for (Node* item = decls; item != nullptr; item = Older(item)) {
+    if (Is(item, kVr)) {
+      unset.push_back(item);
+      unset.push_back(At(item, 4));
+    }
+  }
+  for (Node* item = decls; item != nullptr && !unset.empty(); item = Older(item)) {
+    const bool local = !Is(InitialisedVar(item), 14, kGl);
+    if (Is(item, kAs) && local && HoldsAnyOf(At(item, 3), unset)) return true;
   }
   return false;
 }
@@ -88,8 +117,8 @@ bool GlobalValueCalls(Node* decls) {
 // pushes; header (-1): the newest fixed-size array with its header words pushed; storage
 // (2, and 1 below the newest array): the other variables; the zero-word block counts the
 // words between; then the line node nn(...) for the caller; methods (-2) above it. When an
-// initial value of a global makes a call, reserve (3) takes the place of first and values
-// (4) follows storage.
+// initial value of a global makes a call, or an initial value of a local reads a local
+// declared without one, reserve (3) takes the place of first and values (4) follows storage.
 //
 // Each other mode walks the list, older items first, by the first row that matches:
 //   no(older, c2): modes 0 and 3 no(chain, c2)
@@ -141,10 +170,10 @@ int CopyOver(Node* env, int32_t mode, Node* code, Node** codeOut, Node** lineNod
   Node* valued = nullptr;
   int32_t start = 0, end = 0, base = 0;
   Node* from = nullptr;
-  const bool calls = mode == kDriver && GlobalValueCalls(decls);
+  const bool reserved = mode == kDriver && (GlobalValueCalls(decls) || ReadsUnsetLocal(decls));
   auto driver = [&] {
     return From(KeyLocationCounter, env, &counter, &level) &&
-           CopyOver(env, calls ? kReserve : kFirst, code, &first, &discarded, decls) &&
+           CopyOver(env, reserved ? kReserve : kFirst, code, &first, &discarded, decls) &&
            UpdateLoc(0, &start, counter) &&
            CopyOver(env, kHeader, first, &headed, &header, decls) &&
            r.Choice(
@@ -164,8 +193,8 @@ int CopyOver(Node* env, int32_t mode, Node* code, Node** codeOut, Node** lineNod
                }) &&
            CopyOver(env, kStorage, from, &stored, &discarded, decls) && UpdateLoc(0, &end, counter) &&
            Decorate(WrapSub(end, base) / 2, block) &&
-           (!calls || CopyOver(env, kValues, stored, &valued, &discarded, decls)) && Do([&] {
-             line = Make(kNn, nullptr, {calls ? valued : stored});
+           (!reserved || CopyOver(env, kValues, stored, &valued, &discarded, decls)) && Do([&] {
+             line = Make(kNn, nullptr, {reserved ? valued : stored});
              *lineNode = line;
            }) &&
            CopyOver(env, kMethods, line, codeOut, &discarded, decls);

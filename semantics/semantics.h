@@ -143,6 +143,9 @@ bool HoldsCall(Node* tree);
 // Whether the tree calls a function (an fc node) anywhere in it, entered as HoldsCall
 // enters it: only a called function can store into the program's variables.
 bool HoldsFunctionCall(Node* tree);
+// Whether the tree holds one of the nodes itself (the same node, not an equal one), entered
+// as HoldsCall enters it: a use of a variable shares its declaration's place.
+bool HoldsAnyOf(Node* tree, const std::vector<Node*>& nodes);
 // Whether the walks for calls pass the node by: a type, a declaration, a named constant, a
 // table, a function or an allocation's class, whose children run no code here.
 bool HoldsNoRunningCode(Node* tree);

@@ -36,6 +36,16 @@ class DeclarationPass : public testsupport::BuiltinRun {
     EXPECT_EQ(into(KeyLocationCounter, env, counter_, &env), 1);
     return env;
   }
+  // A scope whose owner is bound to none, as the globals' is; a counter at start, the
+  // built-in list below. Whether a variable is local is read from its place.
+  Node* UnownedScope(int32_t start) {
+    counter_ = P("lc{" + std::to_string(start) + "}(dl{1}(), -)");
+    Node* env = nullptr;
+    EXPECT_EQ(open(env_, &env), 1);
+    EXPECT_EQ(into(KeyOwner, env, nullptr, &env), 1);
+    EXPECT_EQ(into(KeyLocationCounter, env, counter_, &env), 1);
+    return env;
+  }
   int32_t Counter() { return LeftmostValue(counter_); }
   // Runs the pass in mode 9; checks that the line node is where the code says it is.
   std::string Pass(Node* env, const std::string& code, Node* decls) {
@@ -253,6 +263,46 @@ TEST_F(DeclarationPass, GlobalValueThatCallsIsStoredAfterTheArea) {
     ASSERT_EQ(into(KeyLocationCounter, env, counter_, &env), 1);
     EXPECT_EQ(Pass(env, "-", P(c.decls)), c.out);
     EXPECT_EQ(Counter(), 16);
+  }
+}
+
+TEST_F(DeclarationPass, LocalValueThatReadsAnUnsetLocalIsStoredAfterTheFrame) {
+  // Oldest first: a fixed array a, a plain x, then y, given offset 6 while parsed. When its
+  // value reads a or x (a use shares the declaration's place), y reserves a zero word where
+  // its push stood and its value is stored once a and x are in place; any other value, and
+  // a global's value that reads a global, is pushed first.
+  auto list = [](const std::string& value, const std::string& base) {
+    return "as{$int}(nn{4}(vr{\"y\"}(vr{\"x\"}(vr{\"a\"}(-, $int2, cn{4}(), #1=of(" + base +
+           ")), $int, -, #2=of(" + base + ")), $int, up(), of{6}(" + base + "))), -, " + value + ", -)";
+  };
+  auto pushed = [](const std::string& value) {
+    return "nn(vr{\"x\"}(vr{\"a\"}(zz{4}(as{$int}(vr(as{$int}(vr(as{$int}(nn{4}(vr{\"y\"}(-, $int, up(), "
+           "of{6}(-))), -, " + value + ", -), $int, up(), of{8}(-)), -, cn{-16}(), -), $int, up(), of{10}(-)), -, "
+           "cn{4}(), -)), $int2, up(), of{12}(-)), $int, up(), of{16}(-)))";
+  };
+  struct Case {
+    std::string decls;
+    std::string out;
+  };
+  const Case cases[] = {
+      {list("ad(dr(#2), cn{65}())", "-"),
+       "nn(as{$int}(nn{4}(vr{\"y\"}(vr{\"x\"}(vr{\"a\"}(zz{4}(as{$int}(vr(as{$int}(vr(zz{1}(-), $int, up(), "
+       "of{8}(-)), -, cn{-16}(), -), $int, up(), of{10}(-)), -, cn{4}(), -)), $int2, up(), of{12}(-)), "
+       "$int, up(), #1=of{16}(-)), $int, up(), #2=of{6}(-))), #2, ad(dr(#1), cn{65}()), -))"},
+      {list("fc{2}(-, -, nt(), of{2}(#1))", "-"),
+       "nn(as{$int}(nn{4}(vr{\"y\"}(vr{\"x\"}(vr{\"a\"}(zz{4}(as{$int}(vr(as{$int}(vr(zz{1}(-), $int, up(), "
+       "of{8}(-)), -, cn{-16}(), -), $int, up(), of{10}(-)), -, cn{4}(), -)), $int2, up(), #1=of{12}(-)), "
+       "$int, up(), of{16}(-)), $int, up(), #2=of{6}(-))), #2, fc{2}(-, -, nt(), of{2}(#1)), -))"},
+      {list("fc{2}(-, -, nt(), dr(of{-2}(-)))", "-"), pushed("fc{2}(-, -, nt(), dr(of{-2}(-)))")},
+      {list("ad(dr(#2), cn{65}())", "gl()"),
+       "nn(vr{\"x\"}(vr{\"a\"}(zz{4}(as{$int}(vr(as{$int}(vr(as{$int}(nn{4}(vr{\"y\"}(-, $int, up(), "
+       "of{6}(gl()))), -, ad(dr(#1=of{16}(gl())), cn{65}()), -), $int, up(), of{8}(#2=gl())), -, cn{-16}(), "
+       "-), $int, up(), of{10}(#2)), -, cn{4}(), -)), $int2, up(), of{12}(#2)), $int, up(), #1))"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.decls);
+    EXPECT_EQ(Pass(UnownedScope(8), "-", P(c.decls)), c.out);
+    EXPECT_EQ(Counter(), 18);
   }
 }
 
