@@ -70,7 +70,8 @@ void SumRange(RuleBase& r, int32_t op, int32_t bothInt, int32_t lo, int32_t hi, 
 //     ( op > 0  ad{C}(L, R)  lo + lo2 .. hi + hi2
 //     | op = 0  su{C}(L, R)  ( lo2 = min  tlo .. thi | lo - hi2 .. hi - lo2 ) )
 //     with each bound AddnOflo's: the type's limit where the sum overflows }
-// The range is the type's range where those bounds would miss a value (SumRange).
+// The range is the type's range where those bounds would miss a value (SumRange); two
+// operands made of constants alone give their 32-bit sum or difference, which wraps.
 int MathExpn(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
   Rule r("MathExpn", MathExpnErr, EnvArg(env));
   int32_t op = 0;
@@ -112,7 +113,13 @@ int MathExpn(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
                         });
                }) &&
            Do([&] {
-             NoteFacts(node, OperatorFacts(FactsOf(*tree), FactsOf(t2), newLo, newHi));
+             const uint32_t leftFacts = FactsOf(*tree);
+             const uint32_t rightFacts = FactsOf(t2);
+             if (ConstantOperands(leftFacts, *lo, *hi, rightFacts, lo2, hi2)) {
+               newLo = op > 0 ? WrapAdd(*lo, lo2) : WrapSub(*lo, lo2);
+               newHi = newLo;
+             }
+             NoteFacts(node, OperatorFacts(leftFacts, rightFacts, newLo, newHi));
              *tree = node;
              *type = common;
              *lo = newLo;

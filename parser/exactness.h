@@ -14,7 +14,8 @@
 //             shift a value range within 0..32767 (the machine's right shift of a negative
 //             value is not fixed); a remainder also needs that -32768 % -1 cannot occur.
 //   constant  the tree is made of constants alone; its value is the language's, which a
-//             folded constant carries into the image cut to 16 bits.
+//             folded constant carries into the image cut to 16 bits. Its range is that one
+//             value, also where a 32-bit result wraps (ConstantOperands).
 //
 // A range decides something (a fold into a constant, a dropped operand, a comparison of
 // constants, a constant element count, a dropped bounds check) only for a tree that is
@@ -88,6 +89,14 @@ Node* KeepOperand(Node* kept, uint32_t dropped);
 // constant the rules fold it to, a new cn node. So the code computes the value that decided,
 // or that an enclosing row may decide by.
 Node* KeepOneValue(Node* kept, int32_t value, uint32_t dropped);
+
+// Both operands of a binary operator are made of constants alone and have one value each
+// (a..a and b..b): the operator has one value, its 32-bit result (a bound that leaves 32
+// bits takes the type's limit in the rows, which would lose it).
+inline bool ConstantOperands(uint32_t aFacts, int32_t alo, int32_t ahi, uint32_t bFacts,
+                             int32_t blo, int32_t bhi) {
+  return (aFacts & bFacts & FactConstant) != 0 && alo == ahi && blo == bhi;
+}
 
 // The facts of an operator with the given operand facts and result range: constant when
 // every operand is, exact when every operand is and the range lies within 16 bits (the

@@ -171,7 +171,9 @@ int MulOp(int32_t* op) {
 //     ( op = 0  tree := mp{C}(l, r) rows of "*"
 //     | op < 0  tree := md{C}(l, r) rows of "%"
 //     | op > 0  tree := dv{C}(l, r) rows of "/" ) }
-// The type stays the first operand's.
+// The type stays the first operand's. Two factors made of constants alone give their 32-bit
+// product, which wraps, where the rows would give the type's range (40000 * 40000); their
+// quotient and remainder the rows give.
 int MathTerm(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
   Rule r("MathTerm", MathTermErr, EnvArg(env));
   int32_t op = 0;
@@ -245,6 +247,10 @@ int MathTerm(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
                  return op == 0 && result(kMp) && Do([&] {
                           ProductRows(r, k1 >= 1 && k2 >= 1, a, b, m1, m2, tlo, thi, &which, lo,
                                       hi);
+                          if (ConstantOperands(leftFacts, a.lo, a.hi, rightFacts, b.lo, b.hi)) {
+                            *lo = WrapMul(a.lo, b.lo);
+                            *hi = *lo;
+                          }
                         }) &&
                         choose(*tree);
                },

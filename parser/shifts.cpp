@@ -69,6 +69,15 @@ void ShiftHull(int32_t op, int32_t lo, int32_t hi, int32_t lo2, int32_t hi2, int
   *hullHi = static_cast<int32_t>(high);
 }
 
+// v shifted by the count c read modulo 32, in 32 bits: "<<" drops the bits above bit 31,
+// ">>" copies the sign bit, ">>>" enters zeros.
+int32_t ShiftValue(int32_t op, int32_t v, int32_t c) {
+  const int k = c & 31;
+  if (op == kShiftLeft) return static_cast<int32_t>(static_cast<uint32_t>(v) << k);
+  if (op == kShiftUnsigned) return static_cast<int32_t>(static_cast<uint32_t>(v) >> k);
+  return v >> k;
+}
+
 }  // namespace
 
 // The range rule of one shift: the bounds from the powers of two above lo and hi and from
@@ -143,7 +152,8 @@ int ShiftOp(int32_t* code) {
 //     !2 MathExpn(env; count, countType, lo2, hi2) countType = type
 //     [ op >= 0  count := ng(count) ]  tree := sh{type}(tree, count)  range of the shift }
 // Exact (exactness.h) when value and count are, the count lies within 0..15, the result
-// within 16 bits, and a right-shifted value within 0..32767.
+// within 16 bits, and a right-shifted value within 0..32767. A value and a count made of
+// constants alone give their 32-bit shift where the rows would lose it (1 << 30, -4 >>> 1).
 int BitPrim(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
   Rule r("BitPrim", BitPrimErr, EnvArg(env));
   int32_t op = 0;
@@ -166,10 +176,17 @@ int BitPrim(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
            }) &&
            Do([&] {
              const uint32_t valueFacts = FactsOf(*tree);
+             const uint32_t countFacts = FactsOf(count);
              const bool valueFits = op == kShiftLeft || (*lo >= 0 && *lo <= *hi);
+             const bool constants = ConstantOperands(valueFacts, *lo, *hi, countFacts, lo2, hi2);
+             const int32_t value = ShiftValue(op, *lo, lo2);
              Node* node = MakeNode(kSh, *type, *tree, shiftCount);
              ShiftRange(r, op, lo, hi, lo2, hi2);
-             uint32_t facts = OperatorFacts(valueFacts, FactsOf(count), *lo, *hi);
+             if (constants) {
+               *lo = value;
+               *hi = value;
+             }
+             uint32_t facts = OperatorFacts(valueFacts, countFacts, *lo, *hi);
              if (!valueFits || lo2 < 0 || hi2 > 15 || lo2 > hi2) facts &= ~uint32_t{FactExact};
              NoteFacts(node, facts);
              *tree = node;

@@ -4,7 +4,8 @@
 // leaves that open). For random 16-bit values of the variables:
 // - the language's value lies in the range (a range with lo above hi holds every value);
 // - an exact expression's machine value is the language's value, whichever right shift;
-// - a folded constant holds the language's value;
+// - a folded constant holds the language's value, and an expression without a variable
+//   folds, also where its 32-bit value wraps;
 // - only an expression without a variable counts as made of constants alone, also where a
 //   part that holds one folds to a single value, such as (x & 0).
 // Then whole programs: the expression in every position whose code its range may decide,
@@ -58,17 +59,22 @@ class Generator {
   explicit Generator(uint32_t seed, bool variableParts = false, bool calls = false)
       : random_(seed), variableParts_(variableParts), calls_(calls) {}
 
+  // A leaf is a variable one time in five instead of three, so that more parts are made of
+  // constants alone.
+  void FewerVariables() { variableLeaves_ = 1; }
+
   std::unique_ptr<Expr> Make(int depth) {
     auto e = std::make_unique<Expr>();
     if (depth == 0 || Pick(4) == 0) {
       if (variableParts_ && Pick(3) == 0) return VariablePart();
-      if (Pick(5) < 3) {
+      if (Pick(5) < variableLeaves_) {
         e->variable = static_cast<int>(Pick(3));
         e->call = calls_ && Pick(2) == 0;
       } else {
-        static constexpr int32_t constants[] = {0,  1,  2,    3,     5,     7,     8,     14,
-                                                15, 16, 31,   255,   256,   1000,  32767, 32768,
-                                                -1, -8, -300, 65535, 65536, 70000, 3,     1};
+        // Some beyond 16 bits, whose products or shifts leave 32 bits.
+        static constexpr int32_t constants[] = {
+            0,  1,  2,    3,     5,     7,     8,     14,    15,    16,         31,    255, 256,
+            1000, 32767, 32768, -1, -8, -300, 65535, 65536, 70000, 40000, 46341, 1073741824, 3, 1};
         e->value = constants[Pick(std::size(constants))];
       }
       return e;
@@ -122,6 +128,7 @@ class Generator {
   std::mt19937 random_;
   bool variableParts_;
   bool calls_;
+  uint64_t variableLeaves_ = 3;  // of five leaves
 };
 
 // The source text, the variables written with the given names.
@@ -303,8 +310,8 @@ struct Coverage {
 
 // Random expressions of the generator through Expression, each checked for 64 samples of
 // the variables: the range holds the language's value, an exact tree computes it on the
-// machine, a folded constant holds it, and only a tree without a variable is made of
-// constants alone. A call leaves the tree only with a part that a fold drops.
+// machine, a folded constant holds it, only a tree without a variable is made of constants
+// alone, and one without a variable folds. A call leaves the tree only with a part that a fold drops.
 void CheckRandomExpressions(Generator& gen, int rounds, Coverage* coverage) {
   testsupport::ExprBench bench;
   for (int round = 0; round < rounds; ++round) {
@@ -333,6 +340,11 @@ void CheckRandomExpressions(Generator& gen, int rounds, Coverage* coverage) {
     }
     const bool isConstant = IsNode(r.node, FunctorCode("cn"));
     if (isConstant && !e->op.empty()) ++coverage->folded;
+    // Made of constants alone: one value, its 32-bit value, also where that wraps.
+    if (!HoldsVariable(*e)) {
+      ASSERT_TRUE(isConstant && r.lo == r.hi) << text << " is not folded: " << r.tree << " ("
+                                              << r.lo << ", " << r.hi << ")";
+    }
     for (int sample = 0; sample < 64; ++sample) {
       for (int i = 0; i < 3; ++i) machine.vars[i] = gen.Value();
       const LanguageValue lang = Language(*e, machine.vars);
@@ -414,10 +426,10 @@ int32_t MachineShift(int32_t v, int32_t count) {
 }
 
 // What a program means by an expression: a part made of constants alone has the language's
-// (32-bit) value, cut to 16 bits where the machine holds it; every other operator computes
-// on the machine's 16-bit values. Open where the two meanings of a part made of constants
-// alone differ (the rules fold it only where its range is one value) and where a division
-// by zero or -32768 / -1 would run.
+// (32-bit) value, cut to 16 bits where the machine holds it (the source writes every part in
+// parentheses, and the rules fold each part of constants alone to its one value); every
+// other operator computes on the machine's 16-bit values. Open where a division by zero or
+// -32768 / -1 would run.
 struct Meaning {
   bool open = false;
   bool constant = false;  // made of constants alone: whole is the language's value
@@ -453,26 +465,20 @@ Meaning Operate(const std::string& op, const Meaning& a, const Meaning& b) {
   return out;
 }
 
-// Every operator in 16 bits, constants cut to 16 bits.
-Meaning Sixteen(const Expr& e, const int32_t vars[3]) {
-  if (e.op.empty()) {
-    Meaning out;
-    out.v = e.variable >= 0 ? vars[e.variable] : Word(e.value);
-    return out;
-  }
-  return Operate(e.op, Sixteen(*e.a, vars), e.b ? Sixteen(*e.b, vars) : Meaning{});
-}
-
 Meaning Meant(const Expr& e, const int32_t vars[3]) {
+  Meaning out;
   if (!HoldsVariable(e)) {
-    Meaning out = Sixteen(e, vars);
     const LanguageValue lang = Language(e, vars);
     out.constant = true;
     out.whole = lang.v;
-    out.open = out.open || !lang.defined || Word(lang.v) != out.v;
+    out.v = Word(lang.v);
+    out.open = !lang.defined;
     return out;
   }
-  if (e.op.empty()) return Sixteen(e, vars);
+  if (e.op.empty()) {
+    out.v = vars[e.variable];
+    return out;
+  }
   return Operate(e.op, Meant(*e.a, vars), e.b ? Meant(*e.b, vars) : Meaning{});
 }
 
@@ -705,6 +711,17 @@ TEST(Exactness, RandomExpressionsInEveryPositionRunAsTheMachineComputes) {
   EXPECT_GT(t.indexReads, 80);
 }
 
+// The same with few variables, so that many parts are made of constants alone, some beyond
+// 32 bits ((40000 * 46341) >> 16): each such part runs with its 32-bit value cut to 16 bits.
+TEST(Exactness, PartsMadeOfConstantsAloneRunWithTheir32BitValues) {
+  Generator gen(919191, true);
+  gen.FewerVariables();
+  ProgramTally t;
+  RunRandomPrograms(gen, 300, &t);
+  EXPECT_GT(t.ran, 200);
+  EXPECT_GT(t.holdingVariable, 100);
+}
+
 // The same with calls among the leaves: in every position each call that the folds keep
 // runs once per evaluation, and one inside a part of one value such as (f1(x) & 0) does not
 // run.
@@ -732,11 +749,12 @@ struct BoolExpr {
   bool parenthesised = false;
 };
 
-// Constants that a comparison of constants alone compares, many beyond 16 bits: their sum
-// or difference stays within 32 bits, so the rules give it one value.
-constexpr int32_t kWideConstants[] = {0,      1,     -1,      5,      255,     32767,   32768,
-                                      -32768, -32769, 40000,  65535,  65536,   70000,   100000,
-                                      -70000, -100000, 4240000, 0x10000 * 3, -65536, 1000000};
+// Constants that a comparison of constants alone compares, many beyond 16 bits; the sum or
+// difference of two may wrap at 32 bits.
+constexpr int32_t kWideConstants[] = {
+    0,      1,      -1,     5,       255,     32767,       32768,  -32768,  -32769,
+    40000,  65535,  65536,  70000,   100000,  -70000,      -100000, 4240000, 0x10000 * 3,
+    -65536, 1000000, 2147483647, -2147483647};
 
 std::unique_ptr<Expr> WideConstant(Generator& gen) {
   auto leaf = [&] {

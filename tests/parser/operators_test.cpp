@@ -56,7 +56,8 @@ TEST_F(Operators, ParenthesesAndConstantExpressions) {
     const char* type;
     int32_t value;
   } constants[] = {
-      {"3", "$int", 3}, {"1 + 2", "$int", 3}, {"'a'", "$char", 97}, {"K * 2", "$int", 14}};
+      {"3", "$int", 3}, {"1 + 2", "$int", 3}, {"'a'", "$char", 97}, {"K * 2", "$int", 14},
+      {"(40000 * 40000) >> 16", "$int", 24414}, {"65536 * 65536", "$int", 0}};
   for (const auto& c : constants) {
     SCOPED_TRACE(c.source);
     const testsupport::BenchResult r = constant(c.source);
@@ -188,14 +189,14 @@ TEST_F(Operators, Shifts) {
       {"1 << 3", "cn{8}()", "$int", 8, 8},
       {"5 << 32", "cn{5}()", "$int", 5, 5},
       {"1 << 29", "cn{536870912}()", "$int", 536870912, 536870912},
-      {"1 << 30", "sh{$int}(cn{1}(), cn{30}())", "$int", kMin, kMax},
+      {"1 << 30", "cn{1073741824}()", "$int", 1073741824, 1073741824},
       {"-1 << 31", "cn{-2147483648}()", "$int", kMin, kMin},
-      {"-1 << 1", "sh{$int}(ng{$int}(cn{1}()), cn{1}())", "$int", kMin, kMax},
+      {"-1 << 1", "cn{-2}()", "$int", -2, -2},
       {"-8 >> 1", "cn{-4}()", "$int", -4, -4},
       {"-7 >> 1", "cn{-4}()", "$int", -4, -4},
       {"8 >>> 1", "cn{4}()", "$int", 4, 4},
       {"-1 >>> 1", "cn{2147483647}()", "$int", kMax, kMax},
-      {"-4 >>> 1", "sh{$int}(ng{$int}(cn{4}()), ng(cn{1}()))", "$int", 2147483646, kMax},
+      {"-4 >>> 1", "cn{2147483646}()", "$int", 2147483646, 2147483646},
       {"x >> 2", "sh{$int}(dr($x_at), ng(cn{2}()))", "$int", -536870912, 536870911},
       {"x >>> 2", "sh{$int}(dr($x_at), ng(cn{2}()))", "$int", 0, 1073741823},
       {"x << n", "sh{$int}(dr($x_at), dr($n_at))", "$int", kMin, kMax},
@@ -214,6 +215,58 @@ TEST_F(Operators, Shifts) {
       {"true << 1", "Shift operator requires integer operands"},
       {"1 << true", "Integer expression expected after shift operator"},
       {"1 << )", "Integer expression expected after shift operator"},
+  };
+  for (const Failing& c : failing) Expect(bench_, c);
+}
+
+// An operator whose operands are made of constants alone and have one value each has one
+// value, its 32-bit result, also where that wraps or where the rows' bounds leave 32 bits:
+// the expression folds to it. A constant part without parentheses of its own inside an
+// expression that holds a variable stays in the tree.
+TEST_F(Operators, ConstantsAloneAreComputedIn32Bits) {
+  const Case cases[] = {
+      {"(40000 * 40000) >> 16", "cn{24414}()", "$int", 24414, 24414},
+      {"(1 << 30) >> 16", "cn{16384}()", "$int", 16384, 16384},
+      {"(40000 * 40000) / 65536", "cn{24414}()", "$int", 24414, 24414},
+      {"40000 * 40000 % 65536", "cn{4096}()", "$int", 4096, 4096},
+      {"y + ((40000 * 40000) >> 16)", "ad{$int}(dr($y_at), cn{24414}())", "$int", kMin, kMax},
+      {"y + 40000 * 40000 >> 16",
+       "sh{$int}(ad{$int}(dr($y_at), mp{$int}(cn{40000}(), cn{40000}())), ng(cn{16}()))", "$int",
+       -32768, 32767},
+      // Products that wrap.
+      {"65536 * 65536", "cn{0}()", "$int", 0, 0},
+      {"46341 * 46341", "cn{-2147479015}()", "$int", -2147479015, -2147479015},
+      {"46341 * 46341 < 0", "cn{1}()", "$boolean", 1, 1},
+      {"-65536 * 65536 * 3", "cn{0}()", "$int", 0, 0},
+      {"100000 / (46341 * 46341)", "cn{0}()", "$int", 0, 0},
+      // Sums, differences and negations that wrap.
+      {"2147483647 + 2147483647", "cn{-2}()", "$int", -2, -2},
+      {"-2147483647 - 2", "cn{2147483647}()", "$int", kMax, kMax},
+      {"5 - (-2147483647 - 1)", "cn{-2147483643}()", "$int", -2147483643, -2147483643},
+      {"-(1 << 31)", "cn{-2147483648}()", "$int", kMin, kMin},
+      {"-(40000 * 40000)", "cn{-1600000000}()", "$int", -1600000000, -1600000000},
+      // Shifts by 31 and by counts read modulo 32.
+      {"1 << 31", "cn{-2147483648}()", "$int", kMin, kMin},
+      {"1 << 31 >> 31", "cn{-1}()", "$int", -1, -1},
+      {"1 << 31 >>> 31", "cn{1}()", "$int", 1, 1},
+      {"3 << 63", "cn{-2147483648}()", "$int", kMin, kMin},
+      {"-1 >>> 33", "cn{2147483647}()", "$int", kMax, kMax},
+      {"(1 << 31) - 1", "cn{2147483647}()", "$int", kMax, kMax},
+      // Quotients and remainders of a wrapped value.
+      {"(1 << 31) / -1", "cn{-2147483648}()", "$int", kMin, kMin},
+      {"(1 << 31) / 3", "cn{-715827882}()", "$int", -715827882, -715827882},
+      {"(1 << 31) % 3", "cn{-2}()", "$int", -2, -2},
+      {"(1 << 31) % -1", "cn{0}()", "$int", 0, 0},
+      // Bit operators and comparisons on wrapped values.
+      {"~(1 << 31)", "cn{2147483647}()", "$int", kMax, kMax},
+      {"(1 << 30) | (40000 * 40000)", "cn{1600000000}()", "$int", 1600000000, 1600000000},
+      {"(2147483647 + 1) < 0", "cn{1}()", "$boolean", 1, 1},
+  };
+  for (const Case& c : cases) Expect(bench_, c);
+  const Failing failing[] = {
+      {"7 / (65536 * 65536)", "Divide by zero"},
+      {"7 % (1 << 16 << 16)", "Divide by zero"},
+      {"y / (65536 * 65536)", "Divide by zero"},
   };
   for (const Failing& c : failing) Expect(bench_, c);
 }
@@ -260,7 +313,7 @@ TEST_F(Operators, AdditiveOperators) {
   const Case cases[] = {
       {"3 + 4", "cn{7}()", "$int", 7, 7},
       {"5 - 3", "cn{2}()", "$int", 2, 2},
-      {"2147483647 + 1", "ad{$int}(cn{2147483647}(), cn{1}())", "$int", kMin, kMax},
+      {"2147483647 + 1", "cn{-2147483648}()", "$int", kMin, kMin},
       {"-2147483647 - 1", "cn{-2147483648}()", "$int", kMin, kMin},
       // x + 1 and x - 1 wrap at the ends of int: every value may come.
       {"x + 1", "ad{$int}(dr($x_at), cn{1}())", "$int", kMin, kMax},
@@ -308,7 +361,7 @@ TEST_F(Operators, MultiplicativeOperators) {
       {"x * y", "mp{$int}(dr($x_at), dr($y_at))", "$int", kMin, kMax},
       {"(x % 10) * 3", "mp{$int}(md{$int}(dr($x_at), cn{10}()), cn{3}())", "$int", -27, 27},
       {"x / (y % 256)", "dv{$int}(dr($x_at), md{$int}(dr($y_at), cn{256}()))", "$int", kMin, kMax},
-      {"40000 * 40000", "mp{$int}(cn{40000}(), cn{40000}())", "$int", kMin, kMax},
+      {"40000 * 40000", "cn{1600000000}()", "$int", 1600000000, 1600000000},
       // -32768 % -1 may fail on the machine: the range (0, 0) is not folded.
       {"x % -1", "md{$int}(dr($x_at), ng{$int}(cn{1}()))", "$int", 0, 0},
       // No 32-bit quotient: the type's range, or the exact remainder 0.
