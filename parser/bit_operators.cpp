@@ -87,9 +87,15 @@ int BitLevelRule(const BitLevel& level, Node* env, Node** tree, Node** type, int
     return Tok(level.op) && r.Arm(1) && Do([&] { From(KeyInt, env, &intType, &depth); }) &&
            TreeEq(*type, intType) != 0 && r.Arm(2) && level.operand(env, &t2, &type2, &rlo, &rhi) &&
            TreeEq(type2, *type) != 0 && Do([&] {
+             const int32_t llo = *lo;
+             const int32_t lhi = *hi;
              BitRange(level.range, lo, hi, rlo, rhi);
              Node* node = MakeNode(level.functor, *type, *tree, t2);
-             NoteFacts(node, OperatorFacts(FactsOf(*tree), FactsOf(t2), *lo, *hi));
+             const uint32_t a = FactsOf(*tree);
+             const uint32_t b = FactsOf(t2);
+             NoteFacts(node, level.range == BitOp::And
+                                 ? AndFacts(a, llo, lhi, b, rlo, rhi, *lo, *hi)
+                                 : OperatorFacts(a, b, *lo, *hi));
              *tree = node;
            });
   });

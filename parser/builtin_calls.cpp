@@ -68,11 +68,11 @@ Node* Reference(const Argument& a) {
 }
 
 // CHR's value: a char holds a code 0..255, the range of its type, which the rules trust
-// wherever a char is read back (a variable, an element, a table item), for instance to drop
-// the bounds check of t[ORD(c)] on a 256-element array. So CHR of a value that may lie
-// outside 0..255 keeps its low 8 bits: a constant folds to them, any other value is masked
-// with 255 at run time. A value within 0..255 on the machine (its range says so and it is
-// exact) is taken as it is, with its range.
+// wherever a char is read back (a variable, an element, a table item) in the ranges they
+// compute, though an index made from it keeps its check (exactness.h). So CHR of a value
+// that may lie outside 0..255 keeps its low 8 bits: a constant folds to them, any other
+// value is masked with 255 at run time. A value within 0..255 on the machine (its range
+// says so and it is exact) is taken as it is, with its range.
 void CharCode(const Argument& a, Node* intType, Node** tree, int32_t* lo, int32_t* hi) {
   if (a.lo >= 0 && a.hi <= 255 && IsExact(a.tree)) {
     *tree = a.tree;
@@ -87,7 +87,7 @@ void CharCode(const Argument& a, Node* intType, Node** tree, int32_t* lo, int32_
     *tree = MakeNode(kAn, intType, a.tree, mask);
     *lo = 0;
     *hi = 255;
-    NoteFacts(*tree, OperatorFacts(FactsOf(a.tree), FactsOf(mask), *lo, *hi));
+    NoteFacts(*tree, AndFacts(FactsOf(a.tree), a.lo, a.hi, FactsOf(mask), 255, 255, *lo, *hi));
   }
 }
 

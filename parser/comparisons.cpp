@@ -119,8 +119,9 @@ int BoolPrim(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
                           [&] { return compare(kOpGe, kGe); },
                           [&] { return compare(kOpLe, kLe); }) &&
            Do([&] {
-             const uint32_t facts = FactsOf(*tree) & FactsOf(t2);
-             NoteFacts(node, facts);
+             const uint32_t facts =
+                 (FactsOf(*tree) & FactsOf(t2)) | ((FactsOf(*tree) | FactsOf(t2)) & FactTyped);
+             NoteFacts(node, TruthFacts(facts, newLo, newHi));
              *tree = node;
              *lo = newLo;
              *hi = newHi;

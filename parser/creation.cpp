@@ -13,6 +13,7 @@ constexpr Message kCreatorMessages[] = {
     {1, "Class name (constructor) or array expected here"},
     {2, "Integer array size >0 expected here"},
     {3, "There is a problem with array size (missing ']')"},
+    {4, kArrayTooLarge},
 };
 int CreatorErr(int32_t err) { return ReportMessage(kCreatorMessages, err); }
 
@@ -29,19 +30,36 @@ Node* RangeType(int32_t hi, Node* base) {
   return AnonymousType(2, MakeNode(kRn, nullptr, low, high, base));
 }
 
+// The largest byte count of a block: its size word has 16 bits.
+constexpr int32_t kBlockByteLimit = 0xFFFF;
+
+// A count known at run time, of elements of elemSize bytes: the machine multiplies it by
+// elemSize in 16 bits, so where the product may pass the size word (3 bytes or more), the
+// count is checked like an index into an array of 65535 / elemSize + 1 one-byte elements
+// at address 0, which leaves the count itself: a count that the check refuses (negative
+// ones too) stops the run with the run-time error.
+Node* CheckedCount(Node* count, int32_t elemSize) {
+  if (elemSize < 3) return count;
+  Node* base = MakeNode(kCn, MakeIntLeaf(0));
+  return MakeNode(kRx, MakeIntLeaf(kBlockByteLimit / elemSize + 1), base, count);
+}
+
 }  // namespace
 
 // Creator(in env; out tree, type) =
 //   "new" !1 TypeName(env; T, name)
 //   ( "[" From(1, env; int) E := TypeSize(T) !2 Expression(env; c, ct, clo, chi) ct = int
 //     ( chi > 0 | clo > chi )
-//     ( clo = chi  I := 0..n-1 over int  bytes := E * n  count := -
-//     | I := int  bytes := E  count := no(c) )
+//     ( clo = chi  I := 0..n-1 over int  !4 E * n <= 32767  bytes := E * n  count := -
+//     | I := int  bytes := E
+//       ( E < 3  count := no(c) | count := no(rx{65535 / E + 1}(cn{0}, c)) ) )
 //     S := ar(ty(-, sz{2}, rn(cn{0}, cn{-1}, I)), T)  InsertStuff(ty(-, sz{}, S), S)
 //     type := ty(-, sz{2}, S)  tree := ar{bytes}(-, type, count)  !3 "]"
 //   | IsObject(name, size, type; T) [ "(" ")" ]  tree := al{size}(T) )
 // A new array is always an open-array reference. The count is constant only where its
-// range may decide (exactness.h). A count range with clo above chi (a
+// range may decide (exactness.h). An array of a constant count holds at most 32767 bytes,
+// as a fixed array does; a count known at run time is checked where its product may pass
+// the block's 16-bit size word (CheckedCount). A count range with clo above chi (a
 // negation of a range that holds the least int) stands for every value, positive ones too.
 int Creator(Node* env, Node** tree, Node** type) {
   Rule r("Creator", CreatorErr, EnvArg(env));
@@ -71,8 +89,8 @@ int Creator(Node* env, Node** tree, Node** type) {
                    TreeEq(countType, intType) != 0 && (chi > 0 || clo > chi) &&
                    r.MarkedChoice(
                        [&] {
-                         return FoldsToOneValue(count, clo, chi) &&
-                                Do([&] {
+                         return FoldsToOneValue(count, clo, chi) && r.Arm(4) &&
+                                ArrayFits(chi, elemSize) && Do([&] {
                                   indexBase = RangeType(WrapSub(chi, 1), intType);
                                   bytes = WrapMul(elemSize, chi);
                                   countChild = nullptr;
@@ -82,7 +100,7 @@ int Creator(Node* env, Node** tree, Node** type) {
                          return Do([&] {
                            indexBase = intType;
                            bytes = elemSize;
-                           countChild = MakeNode(kNo, nullptr, count);
+                           countChild = MakeNode(kNo, nullptr, CheckedCount(count, elemSize));
                          });
                        }) &&
                    Do([&] {

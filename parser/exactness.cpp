@@ -77,5 +77,26 @@ Node* KeepOneValue(Node* kept, int32_t value, uint32_t dropped) {
 
 uint32_t OperatorFacts(uint32_t a, uint32_t b, int32_t lo, int32_t hi) {
   const uint32_t both = a & b;
-  return (both & FactConstant) | ((both & FactExact) != 0 && Within16(lo, hi) ? FactExact : 0u);
+  return (both & FactConstant) | ((both & FactExact) != 0 && Within16(lo, hi) ? FactExact : 0u) |
+         ((a | b) & FactTyped);
+}
+
+uint32_t TruthFacts(uint32_t facts, int32_t lo, int32_t hi) {
+  return lo == 0 && hi == 1 ? facts & ~uint32_t{FactTyped} : facts;
+}
+
+uint32_t AndFacts(uint32_t x, int32_t xlo, int32_t xhi, uint32_t y, int32_t ylo, int32_t yhi,
+                  int32_t lo, int32_t hi) {
+  const uint32_t facts = OperatorFacts(x, y, lo, hi);
+  // The mask m bounds the result to 0..m on the machine; the range must hold all of it.
+  const auto bounds = [&](uint32_t mask, int32_t mlo, int32_t mhi) {
+    return (mask & (FactExact | FactTyped)) == FactExact && mlo >= 0 && mlo <= mhi && lo <= 0 &&
+           hi >= mhi;
+  };
+  return bounds(y, ylo, yhi) || bounds(x, xlo, xhi) ? facts & ~uint32_t{FactTyped} : facts;
+}
+
+bool RestsOnItsType(Node* type) {
+  Node* shape = Slot(type, 3);
+  return IsNode(type, kTy) && (IsNode(shape, kCh) || IsNode(shape, kEn));
 }

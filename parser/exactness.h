@@ -16,17 +16,24 @@
 //   constant  the tree is made of constants alone; its value is the language's, which a
 //             folded constant carries into the image cut to 16 bits. Its range is that one
 //             value, also where a 32-bit result wraps (ConstantOperands).
+//   typed     the range rests on the type of a char or boolean read back (a variable, field,
+//             element or call result): the word that holds it may have any 16-bit value
+//             (raw bytes from Read or POKE), not only 0..255 or 0..1. An operator over such
+//             an operand is typed too, unless its range holds every result whatever that
+//             operand holds: a comparison or "!" of range 0..1, and x & y where the range
+//             holds 0..hi of an operand y of 0 or more that is exact and not typed.
 //
 // A range decides something (a fold into a constant, a dropped operand, a comparison of
 // constants, a constant element count, a dropped bounds check) only for a tree that is
-// exact or constant; a bounds check is dropped only for an exact index. A fold, a dropped
-// operand or a dropped loop test takes away the calls in what it drops: `f() * 0` is 0 and
-// does not call f.
+// exact or constant; a bounds check is dropped only for an exact index that is not typed. A
+// fold, a dropped operand or a dropped loop test takes away the calls in what it drops:
+// `f() * 0` is 0 and does not call f.
 //
 // The facts of an operator node are noted when the node is built (NoteFacts); those of the
 // leaves follow from their shape: a cn node (and the null literal's df, whose value is a cn)
 // is constant, and exact when its value lies within 16 bits; any other node that is no
-// operator (a load, a call, an address, a string, an allocation) is exact. An operator node
+// operator (a load, a call, an address, a string, an allocation) is exact; the rules note a
+// load or user call of a char or boolean as typed (RestsOnItsType). An operator node
 // that was never noted has no facts, so it decides nothing. "Made of constants alone" follows
 // the expression as written: a constant folded from a tree that holds a variable is noted
 // exact only (NoteFolded), whatever its value, and so is an operand kept where a rule drops
@@ -41,6 +48,7 @@ struct Node;
 enum ExprFact : uint32_t {
   FactExact = 1,
   FactConstant = 2,
+  FactTyped = 4,
 };
 
 // The facts of an expression tree.
@@ -50,6 +58,10 @@ uint32_t FactsOf(Node* tree);
 void ForgetNotedFacts();
 // Notes the facts of an operator node built by an expression rule.
 void NoteFacts(Node* node, uint32_t facts);
+
+// A value of this type read back (a char, a boolean) has the range of its type, which the word
+// that holds it need not keep: its load is typed.
+bool RestsOnItsType(Node* type);
 
 // The tree's range may decide a fold or a dropped operand: it is exact or constant.
 inline bool RangeDecides(Node* tree) { return (FactsOf(tree) & (FactExact | FactConstant)) != 0; }
@@ -75,7 +87,7 @@ void NoteBuilt(Node* constant);
 // operand it drops (x * 0 keeps the 0, x * 1 keeps x, b && false keeps false): the larger
 // expression is made of constants alone only where the dropped operand is too.
 inline uint32_t KeptFacts(uint32_t kept, uint32_t dropped) {
-  return kept & ((dropped & FactConstant) | FactExact);
+  return kept & ((dropped & FactConstant) | FactExact | FactTyped);
 }
 // The tree that stands for a kept operand, with KeptFacts noted: the kept tree itself where it
 // was built for this expression (it has noted facts). A constant bound to a name (a named
@@ -100,8 +112,16 @@ inline bool ConstantOperands(uint32_t aFacts, int32_t alo, int32_t ahi, uint32_t
 
 // The facts of an operator with the given operand facts and result range: constant when
 // every operand is, exact when every operand is and the range lies within 16 bits (the
-// callers add the conditions of shifts and remainders).
+// callers add the conditions of shifts and remainders), typed when an operand is.
 uint32_t OperatorFacts(uint32_t a, uint32_t b, int32_t lo, int32_t hi);
 inline uint32_t OperatorFacts(uint32_t a, int32_t lo, int32_t hi) {
   return OperatorFacts(a, a, lo, hi);
 }
+// The facts of an operator whose machine result is 0 or 1 whatever its operands hold (a
+// comparison, "!"): a range 0..1 is not typed; one value (a fold) is as its operands are.
+uint32_t TruthFacts(uint32_t facts, int32_t lo, int32_t hi);
+// The facts of x & y (ranges xlo..xhi, ylo..yhi, result lo..hi), as OperatorFacts, except
+// that the result is not typed where its range holds 0..yhi (or 0..xhi) of an operand of 0
+// or more that is exact and not typed: the machine's x & y lies within 0..y whatever x holds.
+uint32_t AndFacts(uint32_t x, int32_t xlo, int32_t xhi, uint32_t y, int32_t ylo, int32_t yhi,
+                  int32_t lo, int32_t hi);

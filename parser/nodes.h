@@ -40,6 +40,17 @@ inline bool IsFixedArray(Node* type) {
          upper >= 0;
 }
 
+// The largest fixed array, and the largest array of a constant count, in bytes: the index
+// check compares the scaled index with the limit as signed 16-bit words, so no byte beyond
+// offset 32767 could be reached.
+inline constexpr int32_t kArrayByteLimit = 32767;
+inline constexpr const char kArrayTooLarge[] =
+    "Too much storage: an array holds at most 32767 bytes";
+// count elements of elemSize bytes fit an array (a count of 0 or less holds no byte).
+inline bool ArrayFits(int32_t count, int32_t elemSize) {
+  return int64_t{count} * elemSize <= kArrayByteLimit;
+}
+
 // Whether the place of a fixed array read as a value is a constant table (tk) or lies in the
 // global area (gl, bg), reached through offsets and member markers alone: storage that
 // outlives every call and carries the header of a reference. The frame (an empty base,

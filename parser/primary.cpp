@@ -40,6 +40,8 @@ int PrimaryErr(int32_t err) { return ReportMessage(kPrimaryMessages, err); }
 //     | size = 1 and d is vr  dr{1}(loc) | size = 1 and d is ax  dr{1}(loc)
 //     | d is vr  dr(loc) | d is ax  dr(loc) | d is df  child 3 of d | d is cn  d )
 //     OptDeref(tree)
+// A char or boolean loaded or returned by a user call has the range of its type, which the
+// word need not keep: it is noted typed (exactness.h).
 // An address ("&", or a fixed array read as a value, which is its place as "&" gives it)
 // has the full range. A fixed array in a frame or the global area has the FF F0 header and
 // its size in front of it, so its address is an uncounted reference; an element that is
@@ -64,7 +66,8 @@ int Primary(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
     return Do([&] {
       Node* node =
           second != nullptr ? MakeNode(functor, *type, t, second) : MakeNode(functor, *type, t);
-      NoteFacts(node, OperatorFacts(FactsOf(t), newLo, newHi));
+      const uint32_t facts = OperatorFacts(FactsOf(t), newLo, newHi);
+      NoteFacts(node, functor == kNt ? TruthFacts(facts, newLo, newHi) : facts);
       *tree = node;
       *lo = newLo;
       *hi = newHi;
@@ -113,8 +116,12 @@ int Primary(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
       [&] { return Creator(env, tree, type) != 0 && GetTypeRange(lo, hi, *type) != 0; },
       [&] { return Literal(env, tree, type, lo, hi) != 0; },
       [&] {
+        bool loaded = false;
         const auto load = [&](Node* byteMark) {
-          return Do([&] { *tree = MakeNode(kDr, byteMark, loc); });
+          return Do([&] {
+            *tree = MakeNode(kDr, byteMark, loc);
+            loaded = true;
+          });
         };
         // An element that is itself a fixed array has no header in front of it: no value.
         const auto element = [&] { return IsNode(d, kAx) && !IsFixedArray(*type); };
@@ -131,7 +138,11 @@ int Primary(Node* env, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
                               [&] { return element() && load(nullptr); },
                               [&] { return IsNode(d, kDf) && Do([&] { *tree = Slot(d, 3); }); },
                               [&] { return IsNode(d, kCn) && Do([&] { *tree = d; }); }) &&
-               OptDeref(*tree) != 0;
+               OptDeref(*tree) != 0 && Do([&] {
+                 if ((loaded || IsNode(d, kFc)) && RestsOnItsType(*type)) {
+                   NoteFacts(*tree, FactExact | FactTyped);
+                 }
+               });
       });
   return r.Exit(ok, TreeArg(tree), TreeArg(type), IntArg(lo), IntArg(hi));
 }

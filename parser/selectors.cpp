@@ -37,7 +37,8 @@ int SelectorErr(int32_t err) { return ReportMessage(kSelectorMessages, err); }
 //     B := un(B) ] )
 //     MemberGet(desig, B; addrOut, memberEnvOut, typeOut, lo, hi; desigOut)
 // An index must be scalar. Its range drops the bounds check only when the index is exact
-// (exactness.h); a range with lo above hi keeps it too. An index of one value becomes an
+// and its range does not rest on a char's or boolean's type (exactness.h); a range with lo
+// above hi keeps it too. An index of one value becomes an
 // offset, and a call in it is dropped. The image holds a constant index cut to 16 bits,
 // where 65536 would read as 0 and pass the check: a constant index outside the bounds whose
 // value or scaled value leaves 16 bits becomes -1, which every check refuses, unless its cut
@@ -53,6 +54,7 @@ int Selector(Node* env, Node* memberEnv, Node* desig, Node* type, Node* addr, No
   int32_t ilo = 0;
   int32_t ihi = 0;
   bool exact = false;
+  bool typed = false;
   bool constant = false;
   int32_t size = 0;
   int32_t isPtr = 0;
@@ -71,6 +73,7 @@ int Selector(Node* env, Node* memberEnv, Node* desig, Node* type, Node* addr, No
         return Tok("[") && r.Arm(1) && Expression(env, &idx, &idxType, &ilo, &ihi) != 0 &&
                IsScalar(idxType) != 0 && Do([&] {
                  exact = IsExact(idx);
+                 typed = (FactsOf(idx) & FactTyped) != 0;
                  constant = (FactsOf(idx) & FactConstant) != 0;
                }) && r.Arm(2) &&
                Tok("]") && r.Arm(3) && IsPointer(type, &size, &isPtr) != 0 &&
@@ -97,7 +100,7 @@ int Selector(Node* env, Node* memberEnv, Node* desig, Node* type, Node* addr, No
                }) &&
                r.MarkedChoice(
                    [&] {
-                     return (ilo < 0 || ihi > upper || ilo > ihi || !exact) &&
+                     return (ilo < 0 || ihi > upper || ilo > ihi || !exact || typed) &&
                             Do([&] {
                               const int32_t scaled = WrapMul(ilo, elemSize);
                               const int32_t written = static_cast<int16_t>(scaled & 0xFFFF);

@@ -13,6 +13,7 @@ constexpr Message kATypeMessages[] = {
     {1, "Type name expected here"},
     {2, "Array size must be >0"},
     {3, "Missing ']' (or bad array size value)"},
+    {4, kArrayTooLarge},
 };
 
 int aTypeErr(int32_t err) { return ReportMessage(kATypeMessages, err); }
@@ -21,13 +22,14 @@ int aTypeErr(int32_t err) { return ReportMessage(kATypeMessages, err); }
 
 // aType(in env; out type) =
 //   TypeName(env; t0, t) !1 From(t, env; T) TypeSize(s; T) From(1, env; int) int = ty(R, ..)
-//   { "[" ( ConstExpn(env; c, ct, n) !2 n > 0 size:=sz{n*s} I:=ty{}(-, sz{2}, rn(cn{0}, cn{n-1},
-//   int))
+//   { "[" ( ConstExpn(env; c, ct, n) !2 n > 0 !4 n*s <= 32767 !2 size:=sz{n*s}
+//           I:=ty{}(-, sz{2}, rn(cn{0}, cn{n-1}, int))
 //           NewIdent(t, -n; t2)
 //         | NewIdent(t, 1; t2) I:=R size:=sz{2} )
 //     !3 "]" X:=ty{t2}(-, size, ar(I, T)) InsertStuff(X, ar) T:=X t:=t2 s:=size }
 //   type:=T
 //
+// A fixed array holds at most 32767 bytes (kArrayByteLimit), an array of arrays included.
 // The type is looked up again by its own name, so that every writing of a type ends at the
 // descriptor bound under that name. An alias of an array type denotes a derived type whose
 // name (t[n] or t[]) is bound nowhere: then the type that TypeName found is the one used.
@@ -57,7 +59,7 @@ int aType(Node* env, Node** type) {
                r.MarkedChoice(
                    [&] {
                      return ConstExpn(env, &constant, &constantType, &n) && r.Arm(2) && n > 0 &&
-                            Do([&] {
+                            r.Arm(4) && ArrayFits(n, size) && r.Arm(2) && Do([&] {
                               newSize = WrapMul(n, size);
                               holder = MakeNode(kSz, MakeIntLeaf(newSize));
                               // Built (and traced) upper bound first, the range before its size.

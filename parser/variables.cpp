@@ -34,6 +34,7 @@ constexpr Message kVarDeclnMessages[] = {
     {17, "Cannot initialize instance variables"},
     {18, "Type mismatch"},
     {19, "Cannot initialize larger structures"},
+    {20, kArrayTooLarge},
 };
 
 int VarDeclnErr(int32_t err) { return ReportMessage(kVarDeclnMessages, err); }
@@ -58,7 +59,8 @@ Node* ArrayType(Node* low, int32_t count, Node* base, Node* element, Own own) {
 
 // VarDecln(in owner, in name, in modifiers, in type, in env, in code; out decl, out newEnv) =
 //     "[" !1 name = 0 TypeSize(esize; type) From(1, env; int)
-//       ( "]" n:=0 size:=2 | ConstExpn(env; c, ct, n) size:=n*esize !2 ct == int !3 "]" )
+//       ( "]" n:=0 size:=2
+//       | ConstExpn(env; c, ct, n) size:=n*esize !2 ct == int !20 size <= 32767 !3 "]" )
 //       X:=array type of n elements  VarDecln(owner, 0, modifiers, X, env, code; decl, newEnv)
 //   | name = 0 !4 Identifier(id) VarDecln(owner, id, modifiers, type, env, code; decl, newEnv)
 //   | final  type = ty(.., .., pt(C))  !5 "=" "new" !6 aType(env; t2) Assignable(env, type, t2)
@@ -131,7 +133,8 @@ int VarDecln(Node* owner, int32_t name, int32_t modifiers, Node* type, Node* env
                    [&] {
                      return ConstExpn(env, &constant, &constantType, &n) &&
                             Do([&] { size = WrapMul(n, esize); }) && r.Arm(2) &&
-                            constantType == intType && r.Arm(3) && Tok("]");
+                            constantType == intType && r.Arm(20) && ArrayFits(n, esize) &&
+                            r.Arm(3) && Tok("]");
                    }) &&
                Do([&] {
                  array = ArrayType(MakeNode(kCn, nullptr), n, intType, type, [&](Node* shape) {

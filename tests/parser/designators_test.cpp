@@ -186,6 +186,30 @@ TEST_F(Designators, IndexSelectors) {
     EXPECT_EQ(r.hi, c.hi);
     EXPECT_EQ(isCall, 0);
   }
+  // An index whose range rests on a char's or boolean's type keeps its check: the word read
+  // back may hold any value. A mask, a comparison and "!" give their range whatever it holds.
+  const struct {
+    const char* source;
+    const char* place;
+  } typed[] = {
+      {"big[ORD(c)]", "rx{512}($big_at, mp(dr($c_at), cn{2}()))"},
+      {"big[ORD(fch())]", "rx{512}($big_at, mp(fc{$fch_proc}(-, -, nt{$fch_name}(), nn{2}()), cn{2}()))"},
+      {"big[ORD(oc[x])]", "rx{512}($big_at, mp(dr(rx{-2}(un(dr($oc_at)), mp(dr($x_at), cn{2}()))), cn{2}()))"},
+      {"big[ORD(c) + 1 - 1]", "rx{512}($big_at, mp(su{$int}(ad{$int}(dr($c_at), cn{1}()), cn{1}()), cn{2}()))"},
+      {"a[ORD(p)]", "rx{20}($a_at, mp(dr($p_at), cn{2}()))"},
+      {"a[ORD(p && q)]", "rx{20}($a_at, mp(an{$boolean}(dr($p_at), dr($q_at)), cn{2}()))"},
+      {"big[ORD(c) & 255]", "ad($big_at, mp(an{$int}(dr($c_at), cn{255}()), cn{2}()))"},
+      {"big[x & ORD(c) & 15]", "ad($big_at, mp(an{$int}(an{$int}(dr($x_at), dr($c_at)), cn{15}()), cn{2}()))"},
+      {"a[ORD(p) & 3]", "rx{20}($a_at, mp(an{$int}(dr($p_at), cn{3}()), cn{2}()))"},
+      {"big[ORD(CHR(x))]", "ad($big_at, mp(an{$int}(dr($x_at), cn{255}()), cn{2}()))"},
+      {"a[ORD(c == 'a')]", "ad($a_at, mp(eq{$char}(dr($c_at), cn{97}()), cn{2}()))"},
+      {"a[ORD(!p)]", "ad($a_at, mp(nt{$boolean}(dr($p_at)), cn{2}()))"},
+  };
+  for (const auto& c : typed) {
+    const testsupport::BenchResult r = Designator(c.source);
+    ASSERT_FALSE(r.ended) << c.source << ": " << r.message;
+    EXPECT_EQ(r.secondTree, c.place) << c.source;
+  }
   const Failing failing[] = {
       {"x[1]", "Incompatible array type"},
       {"a[]", "Compatible index expression expected here"},

@@ -153,6 +153,36 @@ TEST_F(Operands, Creation) {
   for (const Failing& c : failing) Expect(bench_, c);
 }
 
+// An array holds at most 32767 bytes, the reach of the index check; a count known at run
+// time whose product may pass the block's 16-bit size word (3 bytes an element or more) is
+// checked as an index into 65535 / size + 1 bytes at address 0, which leaves the count.
+TEST_F(Operands, CreationWithinSixteenBits) {
+  bench_.Declare([](testsupport::BenchScope& s) {
+    s.Alias("Row", s.FixedArray("Row", s.Named("int"), 3));
+    s.Alias("Tri", s.FixedArray("Tri", s.Named("byte"), 3));
+  });
+  const struct {
+    const char* source;
+    const char* holds;
+  } cases[] = {
+      {"new byte[32767]", "ar{32767}("},
+      {"new int[16383]", "ar{32766}("},
+      {"new Row[5461]", "ar{32766}("},
+      {"new Row[n]", "no(rx{10923}(cn{0}(), dr($n_at))))"},
+      {"new Tri[n]", "no(rx{21846}(cn{0}(), dr($n_at))))"},
+      {"new int[n]", ", no(dr($n_at)))"},
+  };
+  for (const auto& c : cases) {
+    const testsupport::BenchResult r = Parse(bench_, c.source);
+    ASSERT_FALSE(r.ended) << c.source << ": " << r.message;
+    EXPECT_NE(r.tree.find(c.holds), std::string::npos) << c.source << ": " << r.tree;
+  }
+  for (const char* source : {"new byte[32768]", "new int[16384]", "new int[40000]",
+                             "new Row[5462]", "new int[1073741824]"}) {
+    Expect(bench_, Failing{source, "Too much storage: an array holds at most 32767 bytes"});
+  }
+}
+
 TEST_F(Operands, Literals) {
   const Case cases[] = {
       {"0x1F", "cn{31}()", "$int", 31, 31},

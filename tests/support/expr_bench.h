@@ -70,6 +70,8 @@ class BenchScope {
   Node* StringConstant(const std::string& name, const std::string& text);
   Node* Method(const std::string& name, Node* result,
                const std::vector<std::pair<std::string, Node*>>& params);
+  // Binds a type under a name, as a type alias does (class Row = int[3]).
+  void Alias(const std::string& name, Node* type) { Bind(name, type); }
   // Binds every member of a built-in package, as an import does.
   void Import(const std::string& package);
 
