@@ -261,6 +261,8 @@ void WriteMemoryData(const std::vector<DumpEntry>& entries, BoundedText& g) {
   bool head = true;  // g ends with "RAM DATA"
   for (const DumpEntry& e : entries) {
     if (e.rom) continue;
+    // "RAM DATA" selects the RAM for every statement after it, so it comes
+    // first even when the first data line is skipped.
     if (!any) g.Add("\rRAM DATA");
     any = true;
     for (size_t k = 0; k < e.words.size(); k += kWordsPerStatement) {
