@@ -1,6 +1,8 @@
 #include "gatesim/build.h"
 
 #include <cstring>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "gatesim/debug.h"
@@ -27,7 +29,14 @@ constexpr FixedNetInit kFixedNets[] = {
 
 constexpr const char* kFirstTextEntry = "[0x00400000]";
 constexpr int kDataLimit = 99999;  // the generated DATA text
-constexpr int kLineLimit = 999;    // one echoed line
+constexpr int kShownLimit = 998;   // the part of a dump line a message shows
+
+// The byte addresses that map to word 0 of the ROM (text segment) and of the
+// RAM (data segment). Text addresses run up to the data segment's region.
+constexpr uint32_t kTextStart = 0x00400000u;
+constexpr uint32_t kTextEnd = 0x10000000u;
+constexpr uint32_t kDataStart = 0x10010000u;
+constexpr int kWordsPerStatement = 4;
 
 int Find(const char* text, int length, int from, const char* pattern) {
   int n = static_cast<int>(std::strlen(pattern));
@@ -36,16 +45,6 @@ int Find(const char* text, int length, int from, const char* pattern) {
     if (std::memcmp(text + i, pattern, static_cast<size_t>(n)) == 0) return i;
   }
   return -1;
-}
-
-// Hexadecimal digits: the low four bits of a digit, the low three plus 9 of a letter.
-int HexValue(const char* text, int n) {
-  uint32_t v = 0;
-  for (int i = 0; i < n; i++) {
-    unsigned c = static_cast<unsigned char>(text[i]);
-    v = v * 16 + (c < ':' ? (c & 15) : (c & 7) + 9);
-  }
-  return static_cast<int>(v & 0xFFFF);
 }
 
 // A bounded text: a piece that does not fit is dropped and counted.
@@ -60,9 +59,8 @@ class BoundedText {
     }
   }
   void Add(const char* piece) { Add(piece, std::strlen(piece)); }
+  void Add(const std::string& piece) { Add(piece.data(), piece.size()); }
   const std::string& str() const { return text_; }
-  bool empty() const { return text_.empty(); }
-  void clear() { text_.clear(); }
 
  private:
   int limit_;
@@ -75,17 +73,219 @@ int LineEnd(const char* text, int length, int offset) {
   return offset;
 }
 
-// Where the search for the entry after the one at e starts: 32 characters
-// on, or the end of its line when that comes first.
-int NextEntry(const char* text, int length, int e) {
-  int end = LineEnd(text, length, e);
-  return end < e + 32 ? end : e + 32;
-}
-
 void Malformed(int offset) {
   ReportError("Malformed memory dump at ");
   OutDecimal(offset);
   FlushOut();
+}
+
+// One line of a dump that gives words to a memory: its words go to
+// consecutive word addresses from `word`. A range of repeated words
+// ("[a]...[b]  w") gives none and is skipped.
+struct DumpEntry {
+  bool rom = false;
+  int word = 0;
+  bool skipped = false;
+  std::vector<std::string> words;
+};
+
+// Blanks, tabs and the other control characters separate the parts of a line.
+bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+int SkipSeparators(const char* s, int n, int p) {
+  while (p < n && IsSeparator(s[p])) p++;
+  return p;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Reads "[0x", eight hexadecimal digits and "]" at p. Returns the position
+// after the "]", or -1 when the address is not written so.
+int ReadAddress(const char* s, int n, int p, uint32_t& address) {
+  if (p + 12 > n || s[p] != '[' || s[p + 1] != '0' || (s[p + 2] != 'x' && s[p + 2] != 'X') || s[p + 11] != ']') {
+    return -1;
+  }
+  address = 0;
+  for (int i = p + 3; i < p + 11; i++) {
+    int d = HexDigit(s[i]);
+    if (d < 0) return -1;
+    address = address * 16 + static_cast<uint32_t>(d);
+  }
+  return p + 12;
+}
+
+// A dump word is "0x" with one to eight hexadecimal digits.
+bool IsDumpWord(const std::string& w) {
+  if (w.size() < 3 || w.size() > 10 || w[0] != '0' || (w[1] != 'x' && w[1] != 'X')) return false;
+  for (size_t i = 2; i < w.size(); i++) {
+    if (HexDigit(w[i]) < 0) return false;
+  }
+  return true;
+}
+
+// Reads one dump line (n characters at s, without its line end). A line whose
+// first character after any blanks is not "[" is a heading, a comment or
+// empty, and gives nothing. Otherwise it is an entry:
+//   [address]  word ...             the words at the address (a text entry
+//                                   takes its first word; the rest of the
+//                                   line is the instruction)
+//   [address]..[address]  word ...  the same, from the first address
+//   [address]...[address]  word     repeated words, skipped
+// Returns the message that refuses the line, or nullptr.
+const char* ReadDumpLine(const char* s, int n, bool& isEntry, DumpEntry& e) {
+  int p = SkipSeparators(s, n, 0);
+  isEntry = p < n && s[p] == '[';
+  if (!isEntry) return nullptr;
+  uint32_t address;
+  p = ReadAddress(s, n, p, address);
+  if (p < 0) return "Malformed memory dump line: ";
+  if (address >= kTextStart && address < kTextEnd) {
+    e.rom = true;
+    e.word = static_cast<int>((address - kTextStart) / 4);
+  } else if (address >= kDataStart) {
+    e.rom = false;
+    e.word = static_cast<int>((address - kDataStart) / 4);
+  } else {
+    return "Memory dump address out of range: ";
+  }
+  if (address % 4 != 0) return "Memory dump address not a multiple of 4: ";
+  p = SkipSeparators(s, n, p);
+  if (n - p >= 3 && std::memcmp(s + p, "...", 3) == 0) {
+    e.skipped = true;
+    return nullptr;
+  }
+  if (n - p >= 2 && std::memcmp(s + p, "..", 2) == 0) {
+    uint32_t last;
+    p = ReadAddress(s, n, p + 2, last);
+    if (p < 0) return "Malformed memory dump line: ";
+  }
+  for (p = SkipSeparators(s, n, p); p < n; p = SkipSeparators(s, n, p)) {
+    int end = p;
+    while (end < n && !IsSeparator(s[end])) end++;
+    e.words.emplace_back(s + p, static_cast<size_t>(end - p));
+    if (!IsDumpWord(e.words.back())) return "Malformed memory dump line: ";
+    if (e.rom) break;
+    p = end;
+  }
+  if (e.words.empty()) return "Malformed memory dump line: ";
+  if (int64_t{e.word} + static_cast<int64_t>(e.words.size()) > INT32_MAX) return "Memory dump address out of range: ";
+  return nullptr;
+}
+
+void ReportDumpLine(const char* message, const char* s, int n) {
+  ReportError(message);
+  OutText(std::string(s, static_cast<size_t>(n < kShownLimit ? n : kShownLimit)).c_str());
+  FlushOut();
+}
+
+// Reads every line of the dump into entries. A line that cannot be read as
+// written, or whose words fall on words an earlier line gave, is reported with
+// the line; returns false after any report.
+bool ReadDumpEntries(const char* text, int length, std::vector<DumpEntry>& entries) {
+  std::set<std::pair<bool, int64_t>> given;
+  bool ok = true;
+  for (int p = 0; p < length;) {
+    int end = LineEnd(text, length, p);
+    DumpEntry e;
+    bool isEntry;
+    const char* refusal = ReadDumpLine(text + p, end - p, isEntry, e);
+    if (refusal == nullptr && isEntry && !e.skipped) {
+      for (size_t k = 0; k < e.words.size() && refusal == nullptr; k++) {
+        if (!given.emplace(e.rom, int64_t{e.word} + static_cast<int64_t>(k)).second) {
+          refusal = "Memory dump address repeated: ";
+        }
+      }
+    }
+    if (refusal != nullptr) {
+      ReportDumpLine(refusal, text + p, end - p);
+      ok = false;
+    } else if (isEntry) {
+      entries.push_back(std::move(e));
+    }
+    p = end + 1;
+  }
+  return ok;
+}
+
+void EchoLine(const std::string& line) {
+  OutLine(line.c_str());
+  FlushOut();
+}
+
+// The text segment: runs of consecutive words, four to a statement. The first
+// statement continues "ROM DATA" when it starts at word 0.
+void WriteTextData(const std::vector<DumpEntry>& entries, BoundedText& g) {
+  OutLine("; ROM DATA at 0x00400000..");
+  std::string line;
+  int count = 0, next = 0;
+  bool head = true;  // g ends with "ROM DATA"
+  for (const DumpEntry& e : entries) {
+    if (!e.rom || e.skipped) continue;
+    if (count > 0 && (count == kWordsPerStatement || e.word != next)) {
+      EchoLine(line);
+      g.Add("\r");
+      count = 0;
+    }
+    if (count == 0) {
+      line = std::string(IntText(e.word)) + " DATA";
+      if (!head || e.word != 0) {
+        if (head) g.Add("\r");
+        g.Add(IntText(e.word));
+        g.Add(" DATA");
+      }
+      head = false;
+    }
+    std::string piece = " " + e.words[0] + " ";
+    line += piece;
+    g.Add(piece);
+    count++;
+    next = e.word + 1;
+  }
+  if (count > 0) {
+    EchoLine(line);
+    if (count == kWordsPerStatement) g.Add("\r");
+  }
+}
+
+// The data segment: a statement for each line, of up to four words (a longer
+// line gives one for each four). The first statement continues "RAM DATA"
+// when it starts at word 0.
+void WriteMemoryData(const std::vector<DumpEntry>& entries, BoundedText& g) {
+  OutLine("; RAM DATA at 0x10010000..");
+  bool any = false;
+  bool head = true;  // g ends with "RAM DATA"
+  for (const DumpEntry& e : entries) {
+    if (e.rom) continue;
+    // "RAM DATA" selects the RAM for every statement after it, so it comes
+    // first even when the first data line is skipped.
+    if (!any) g.Add("\rRAM DATA");
+    any = true;
+    for (size_t k = 0; k < e.words.size(); k += kWordsPerStatement) {
+      int word = e.word + static_cast<int>(k);
+      if (head && word == 0) {
+        g.Add(" ");
+      } else {
+        if (head) g.Add("\r");
+        g.Add(IntText(word));
+        g.Add(" DATA ");
+      }
+      head = false;
+      std::string line = std::string(IntText(word)) + " DATA ";
+      for (size_t slot = k; slot < k + kWordsPerStatement; slot++) {
+        std::string piece = (slot < e.words.size() ? e.words[slot] : std::string()) + " ";
+        line += piece;
+        g.Add(piece);
+      }
+      EchoLine(line);
+      g.Add("\r");
+    }
+  }
+  if (any && head) g.Add("\r");
 }
 
 bool ReadWholeFile(const char* path, std::string& out) {
@@ -134,96 +334,21 @@ void ListTraceList() {
 bool IsMemoryDump(const char* text, int length) { return Find(text, length, 0, kFirstTextEntry) >= 0; }
 
 bool ConvertMemoryDump(const char* text, int length, std::string& data) {
-  BoundedText g(kDataLimit);
-  g.Add("\r\rROM DATA");
-
-  // Text segment: four instruction words to a statement.
   int first = Find(text, length, 0, kFirstTextEntry);
-  int heading = Find(text, length, first - 48, "Text Segment");
-  if (heading < 0) {
+  if (Find(text, length, first - 48, "Text Segment") < 0) {
     Malformed(first);
     return false;
   }
-  OutLine("; ROM DATA at 0x00400000..");
-  BoundedText line(kLineLimit);
-  bool open = false;
-  for (int e = Find(text, length, heading, "[0x0040"); e >= 0; e = Find(text, length, e + 32, "[0x0040")) {
-    if (e + 30 > length) {
-      Malformed(e);
-      return false;
-    }
-    if (!open) {
-      int a = HexValue(text + e + 7, 4) / 4;
-      line.clear();
-      line.Add(IntText(a));
-      line.Add(" DATA");
-      if (a > 0) {
-        g.Add(IntText(a));
-        g.Add(" DATA");
-      }
-      open = true;
-    }
-    line.Add(text + e + 18, 12);
-    g.Add(text + e + 18, 12);
-    if (line.str().size() > 50) {
-      OutLine(line.str().c_str());
-      FlushOut();
-      open = false;
-      g.Add("\r");
-    }
-  }
-  if (open) {
-    OutLine(line.str().c_str());
-    FlushOut();
-  }
-
-  // Data segment: one statement per dump line; lines of repeated words are
-  // skipped. An entry's text ends with its line.
-  int dataHeading = Find(text, length, 0, "Data Segment");
-  if (dataHeading < 0) {
+  std::vector<DumpEntry> entries;
+  if (!ReadDumpEntries(text, length, entries)) return false;
+  BoundedText g(kDataLimit);
+  g.Add("\r\rROM DATA");
+  WriteTextData(entries, g);
+  if (Find(text, length, 0, "Data Segment") < 0) {
     Malformed(length);
     return false;
   }
-  OutLine("; RAM DATA at 0x10010000..");
-  bool firstLine = true;
-  for (int e = Find(text, length, dataHeading, "[0x10010000]"); e >= 0;
-       e = Find(text, length, NextEntry(text, length, e), "[0x1001")) {
-    if (e + 11 > length) {
-      Malformed(e);
-      return false;
-    }
-    char entry[82] = {};
-    int n = LineEnd(text, length, e) - (e + 7);
-    if (n > 81) n = 81;
-    if (n < 0) n = 0;
-    std::memcpy(entry, text + e + 7, static_cast<size_t>(n));
-    entry[n] = 0;
-    // The first line starts the RAM's DATA even when it is skipped, so that
-    // no later line fills the ROM.
-    bool skipped = std::strstr(entry, "...") != nullptr;
-    if (skipped && firstLine) g.Add("\rRAM DATA\r");
-    firstLine = false;
-    if (skipped) continue;
-    int a = HexValue(entry, 4) / 4;
-    if (a < 1) {
-      g.Add("\rRAM DATA ");
-    } else {
-      g.Add(IntText(a));
-      g.Add(" DATA ");
-    }
-    OutLine(IntText(a));
-    OutText(" DATA ");
-    for (int w = 2; w <= 5; w++) {
-      char word[kWordBufferSize];
-      std::strcpy(word, GetWord(w, entry));
-      g.Add(word);
-      g.Add(" ");
-      OutText(word);
-      OutText(" ");
-    }
-    FlushOut();
-    g.Add("\r");
-  }
+  WriteMemoryData(entries, g);
   data = g.str();
   return true;
 }

@@ -15,9 +15,9 @@ void BuildNetwork(FILE* log, const char* text, int length);
 bool IsMemoryDump(const char* text, int length);
 
 // Converts a memory dump into DATA statements ("ROM DATA" for the text
-// segment, "RAM DATA" for the data segment), echoing them as lines. Returns
-// false, after reporting an error, when the dump lacks its segment headings
-// or an entry runs past the end of the text.
+// segment, "RAM DATA" for the data segment), echoing them as lines; each word
+// goes to its own address. Returns false, after reporting an error, when the
+// dump lacks its segment headings or a line cannot be read as written.
 bool ConvertMemoryDump(const char* text, int length, std::string& data);
 
 // Lengthens the planned Memory size by what the ROMs need beyond their plan

@@ -41,13 +41,15 @@ TEST_F(DumpTest, DumpBecomesDataStatements) {
   ASSERT_TRUE(ConvertMemoryDump(dump.c_str(), static_cast<int>(dump.size()), data));
   EXPECT_EQ(data,
             "\r\rROM DATA 0x00000010  0x00000011  0x00000012  0x00000013 \r"
-            "4 DATA 0x00000014  0x00000099 "
+            "4 DATA 0x00000014 \r"
+            "1024 DATA 0x00000099 "
             "\rRAM DATA 0x00000001 0x00000002 0xffffffff 0x00000004 \r"
             "12 DATA 0x00000005 0x00000006 0x00000007 0x00000008 \r");
   EXPECT_EQ(Window(),
             "\n; ROM DATA at 0x00400000..\n"
             "0 DATA 0x00000010  0x00000011  0x00000012  0x00000013 \n"
-            "4 DATA 0x00000014  0x00000099 \n"
+            "4 DATA 0x00000014 \n"
+            "1024 DATA 0x00000099 \n"
             "; RAM DATA at 0x10010000..\n"
             "0 DATA 0x00000001 0x00000002 0xffffffff 0x00000004 \n"
             "12 DATA 0x00000005 0x00000006 0x00000007 0x00000008 ");
@@ -84,10 +86,10 @@ TEST_F(DumpTest, MalformedDumpsAreReported) {
       {std::string(60, ' ') + "Text Segment" + std::string(40, ' ') + entry + "Data Segment\n",
        "*** Malformed memory dump at 112"},
       {"Text Segment\n" + entry, "*** Malformed memory dump at "},
-      {"Text Segment\n[0x00400000]       0x0001", "*** Malformed memory dump at 13"},
-      {"Text Segment\n" + entry + "Data Segment\n[0x10010000]", ""},
+      {"Text Segment\n[0x00400000]", "*** Malformed memory dump line: [0x00400000]"},
+      {"Text Segment\n" + entry + "Data Segment\n[0x10010000]", "*** Malformed memory dump line: [0x10010000]"},
       {"Text Segment\n" + entry + "Data Segment\n" + DataEntry(0x10010000, "0x1") + "[0x1001",
-       "*** Malformed memory dump at 168"},
+       "*** Malformed memory dump line: [0x1001"},
   };
   for (const Case& c : cases) {
     ResetOutput();
@@ -147,4 +149,109 @@ TEST_F(DumpTest, DataLinesAreReadToTheirLineEnd) {
     EXPECT_EQ(data, "\r\rROM DATA 0x00000010 " + c.data) << c.lines;
     EXPECT_EQ(ErrorCount, 0);
   }
+}
+
+// Each word reaches the word its own address names, whatever the layout of its
+// line, the order of the lines or the first address of a segment.
+TEST_F(DumpTest, EveryWordReachesItsAddress) {
+  const std::string data = "Data Segment\n[0x10010000] 0x00000009\n";
+  const std::string ram = "\rRAM DATA 0x00000009    \r";
+  struct Case {
+    const char* what;
+    std::string dump;
+    std::string statements;
+  } cases[] = {
+      {"data segment not starting at its first word",
+       "Text Segment\n[0x00400000] 0x00000001\nData Segment\n[0x10010004]    0x00000011  0x00000012\n",
+       "\r\rROM DATA 0x00000001 \rRAM DATA\r1 DATA 0x00000011 0x00000012   \r"},
+      {"text segment not starting at its first word", "Text Segment [0x00400000]..[0x00440000]\n[0x00400004]       0x00000001  nop\n" + data,
+       "\r\rROM DATA\r1 DATA 0x00000001 " + ram},
+      {"text words off the fixed columns",
+       "Text Segment\n[0x00400000] 0x0000abc\n[0x00400004]    0x12345678\n[0x00400008] 0x00000077 nop\n" + data,
+       "\r\rROM DATA 0x0000abc  0x12345678  0x00000077 " + ram},
+      {"gaps and lines out of order",
+       "Text Segment\n[0x00400000] 0x1\n[0x00400020] 0x2\n[0x00400024] 0x3\n[0x00400010] 0x4\n" + data,
+       "\r\rROM DATA 0x1 \r8 DATA 0x2  0x3 \r4 DATA 0x4 " + ram},
+      {"text beyond the low 16 address bits", "Text Segment [0x00400000]..[0x00440000]\n[0x00410000] 0x5\n" + data,
+       "\r\rROM DATA\r16384 DATA 0x5 " + ram},
+      {"five words on a data line", "Text Segment [0x00400000]\nData Segment\n[0x10010000] 0x1 0x2 0x3 0x4 0x5\n",
+       "\r\rROM DATA\rRAM DATA 0x1 0x2 0x3 0x4 \r4 DATA 0x5    \r"},
+      {"a range with two words",
+       "Text Segment [0x00400000]\nData Segment\n[0x10010010]..[0x1001001f]  0x00000055 0x00000056\n",
+       "\r\rROM DATA\rRAM DATA\r4 DATA 0x00000055 0x00000056   \r"},
+      {"tabs, uppercase and CR line ends",
+       "Text Segment\r[0x0040000C]\t0X0000ABCD\tnop\r[0x00400000] 0x0\rData Segment\r[0x10010000]\t0x1\t0x2\r",
+       "\r\rROM DATA\r3 DATA 0X0000ABCD \r0 DATA 0x0 \rRAM DATA 0x1 0x2   \r"},
+      {"data before text, headings with addresses, comments and other lines",
+       "; a comment: [0x00400008] 0x9\nUser Data Segment [0x10000000]..[0x10040000]\n"
+       "[0x10010000]    0x00000007\n\nUser Text Segment [0x00400000]..[0x00440000]\nx GATE y\n"
+       "  [0x00400000]       0x00000001  nop\n",
+       "\r\rROM DATA 0x00000001 \rRAM DATA 0x00000007    \r"},
+  };
+  for (const Case& c : cases) {
+    ResetOutput();
+    Window();
+    std::string statements;
+    ASSERT_TRUE(IsMemoryDump(c.dump.c_str(), static_cast<int>(c.dump.size()))) << c.what;
+    EXPECT_TRUE(ConvertMemoryDump(c.dump.c_str(), static_cast<int>(c.dump.size()), statements)) << c.what;
+    EXPECT_EQ(statements, c.statements) << c.what;
+    EXPECT_EQ(ErrorCount, 0) << c.what << Window();
+  }
+}
+
+// A line that starts with "[" but cannot be read as written is refused with
+// the line; nothing is converted then.
+TEST_F(DumpTest, LinesThatCannotBeReadAreRefused) {
+  const char* const malformed = "Malformed memory dump line: ";
+  const char* const range = "Memory dump address out of range: ";
+  const char* const unaligned = "Memory dump address not a multiple of 4: ";
+  const char* const repeated = "Memory dump address repeated: ";
+  struct Case {
+    std::string lines;  // after the text entry at 0x00400000
+    const char* message;
+    std::string shown;  // the refused line
+  } cases[] = {
+      {"[0x00400004] 12345678", malformed, ""},
+      {"[0x00400004] 3c011001  lui $1, 4097", malformed, ""},
+      {"[0x10010000] 0x00000001 17", malformed, ""},
+      {"[00400004] 0x00000001", malformed, ""},
+      {"[0x0040000G] 0x00000001", malformed, ""},
+      {"[0x00400004] 0x0000000G", malformed, ""},
+      {"[0x00400004] 0x123456789", malformed, ""},
+      {"[0x00400004]    nop", malformed, ""},
+      {"[0x10010000]", malformed, ""},
+      {"[0x10010000] 0x1 ; a comment", malformed, ""},
+      {"[0x10010000]..0x1", malformed, ""},
+      {"[0x10010000] 0x1 [0x10010004] 0x2", malformed, ""},
+      {"  [0x1001000", malformed, ""},
+      {"[0x00400006] 0x00000001", unaligned, ""},
+      {"[0x10010003] 0x00000001", unaligned, ""},
+      {"[0x003ffffc] 0x00000001", range, ""},
+      {"[0x10000000] 0x00000001", range, ""},
+      {"[0x1000fffc] 0x00000001", range, ""},
+      {"[0x00400000] 0x00000002", repeated, ""},
+      {"[0x10010000] 0x1 0x2 0x3 0x4 0x5\n[0x10010010] 0x6", repeated, "[0x10010010] 0x6"},
+  };
+  for (const Case& c : cases) {
+    ResetOutput();
+    Window();
+    std::string dump = "Text Segment\n[0x00400000] 0x00000001\n" + c.lines + "\nData Segment\n";
+    std::string statements;
+    EXPECT_FALSE(ConvertMemoryDump(dump.c_str(), static_cast<int>(dump.size()), statements)) << c.lines;
+    std::string shown = c.shown.empty() ? c.lines : c.shown;
+    EXPECT_EQ(Window(), "\n*** " + std::string(c.message) + shown) << c.lines;
+    EXPECT_EQ(ErrorCount, 1) << c.lines;
+  }
+}
+
+// Every refused line is reported, and only then does the conversion stop.
+TEST_F(DumpTest, EveryRefusedLineIsReported) {
+  std::string dump =
+      "Text Segment\n[0x00400000] 0x1\n[0x00400002] 0x2\n[0x00400004] 0x3\nData Segment\n[0x10010000] x\n";
+  std::string statements;
+  EXPECT_FALSE(ConvertMemoryDump(dump.c_str(), static_cast<int>(dump.size()), statements));
+  EXPECT_EQ(Window(),
+            "\n*** Memory dump address not a multiple of 4: [0x00400002] 0x2"
+            "\n*** Malformed memory dump line: [0x10010000] x");
+  EXPECT_EQ(ErrorCount, 2);
 }
