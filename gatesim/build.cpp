@@ -38,14 +38,16 @@ int Find(const char* text, int length, int from, const char* pattern) {
   return -1;
 }
 
-// Hexadecimal digits: the low four bits of a digit, the low three plus 9 of a letter.
+// The value of n hexadecimal digits (n at most 4), or -1 when one is no digit.
 int HexValue(const char* text, int n) {
-  uint32_t v = 0;
+  int v = 0;
   for (int i = 0; i < n; i++) {
-    unsigned c = static_cast<unsigned char>(text[i]);
-    v = v * 16 + (c < ':' ? (c & 15) : (c & 7) + 9);
+    char c = text[i];
+    int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (digit < 0) return -1;
+    v = v * 16 + digit;
   }
-  return static_cast<int>(v & 0xFFFF);
+  return v;
 }
 
 // A bounded text: a piece that does not fit is dropped and counted.
@@ -153,7 +155,12 @@ bool ConvertMemoryDump(const char* text, int length, std::string& data) {
       return false;
     }
     if (!open) {
-      int a = HexValue(text + e + 7, 4) / 4;
+      int a = HexValue(text + e + 7, 4);
+      if (a < 0) {
+        Malformed(e);
+        return false;
+      }
+      a /= 4;
       line.clear();
       line.Add(IntText(a));
       line.Add(" DATA");
@@ -204,7 +211,12 @@ bool ConvertMemoryDump(const char* text, int length, std::string& data) {
     if (skipped && firstLine) g.Add("\rRAM DATA\r");
     firstLine = false;
     if (skipped) continue;
-    int a = HexValue(entry, 4) / 4;
+    int a = HexValue(entry, 4);
+    if (a < 0) {
+      Malformed(e);
+      return false;
+    }
+    a /= 4;
     if (a < 1) {
       g.Add("\rRAM DATA ");
     } else {
