@@ -83,6 +83,10 @@ TEST_F(LoadTest, LongLinesAndDroppedInputAreReported) {
   EXPECT_EQ(text, "aaaa\n\r\nbbbb\n");
   EXPECT_EQ(full.droppedFrom, 3);
   EXPECT_TRUE(full.longLines.empty());
+
+  InputProblems fullCr;
+  EXPECT_EQ(Load("aaaa\rbbbb\rcccc\r", fullCr, 14), "aaaa\r\r\nbbbb\r");
+  EXPECT_EQ(fullCr.droppedFrom, 3);
 }
 
 TEST_F(LoadTest, LogIsTruncatedButNeverCreated) {
