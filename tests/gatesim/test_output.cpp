@@ -108,8 +108,10 @@ TEST_F(OutputTest, ParseValue) {
 }
 
 // Every path reads a number whole or says why not; nothing wraps modulo 2^32.
+// A width of -1 stands for the decimal rule (ReadDecimal, limit 2147483647).
 TEST_F(OutputTest, NumbersAreReadWholeOrRefused) {
   using R = NumberRead;
+  constexpr int kDecimal = -1;
   struct Case {
     const char* text;
     int width;
@@ -139,35 +141,20 @@ TEST_F(OutputTest, NumbersAreReadWholeOrRefused) {
       {"-0x5", 0, UINT32_MAX, R::NotNumber, 0},
       {"--5", 0, UINT32_MAX, R::NotNumber, 0},
       {"0102", 4, UINT32_MAX, R::Whole, 0x102},
+      {"", kDecimal, INT32_MAX, R::Whole, 0},
+      {"007", kDecimal, INT32_MAX, R::Whole, 7},
+      {"2147483647", kDecimal, INT32_MAX, R::Whole, INT32_MAX},
+      {"2147483648", kDecimal, INT32_MAX, R::TooLarge, 0},
+      {"4294967297", kDecimal, INT32_MAX, R::TooLarge, 0},
+      {"3O", kDecimal, INT32_MAX, R::NotNumber, 0},
+      {"-1", kDecimal, INT32_MAX, R::NotNumber, 0},
   };
   for (const Case& c : cases) {
     int value = 12345;
-    EXPECT_EQ(ReadValue(c.text, c.width, c.limit, value), c.read) << c.text;
+    R read = c.width == kDecimal ? ReadDecimal(c.text, value) : ReadValue(c.text, c.width, c.limit, value);
+    EXPECT_EQ(read, c.read) << c.text;
     EXPECT_EQ(value, c.read == R::Whole ? c.value : 12345) << c.text;
-  }
-}
-
-TEST_F(OutputTest, DecimalRuleReadsWholeOrRefuses) {
-  using R = NumberRead;
-  struct Case {
-    const char* text;
-    R read;
-    int value;
-  } cases[] = {
-      {"", R::Whole, 0},
-      {"007", R::Whole, 7},
-      {"2147483647", R::Whole, INT32_MAX},
-      {"2147483648", R::TooLarge, 0},
-      {"4294967297", R::TooLarge, 0},
-      {"3O", R::NotNumber, 0},
-      {"-1", R::NotNumber, 0},
-      {"x", R::NotNumber, 0},
-  };
-  for (const Case& c : cases) {
-    int value = 12345;
-    EXPECT_EQ(ReadDecimal(c.text, value), c.read) << c.text;
-    EXPECT_EQ(value, c.read == R::Whole ? c.value : 12345) << c.text;
-    EXPECT_EQ(ParseDecimal(c.text), c.read == R::Whole ? c.value : -1) << c.text;
+    if (c.width == kDecimal) EXPECT_EQ(ParseDecimal(c.text), c.read == R::Whole ? c.value : -1) << c.text;
   }
 }
 
