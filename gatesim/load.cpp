@@ -35,19 +35,35 @@ void ReportWithNumber(const char* text, int number) {
   AbortBuild();
 }
 
-// Reads at most size characters up to and including the next LF into piece,
-// NUL bytes included, and terminates it; returns the number read.
+// Reads at most size characters, and then the line end (LF, CR or CR LF)
+// when one follows, into piece, NUL bytes included, and terminates it;
+// returns the number read. piece holds size + 3 characters.
 int ReadPiece(FILE* in, char* piece, int size) {
   int len = 0;
-  while (len < size) {
+  for (;;) {
     int c = std::fgetc(in);
     if (c == EOF) break;
+    if (len == size && c != '\n' && c != '\r') {
+      std::ungetc(c, in);
+      break;
+    }
     piece[len++] = static_cast<char>(c);
     if (c == '\n') break;
+    if (c == '\r') {
+      int next = std::fgetc(in);
+      if (next == '\n') {
+        piece[len++] = '\n';
+      } else if (next != EOF) {
+        std::ungetc(next, in);
+      }
+      break;
+    }
   }
   piece[len] = 0;
   return len;
 }
+
+bool EndsLine(const char* piece, int len) { return len > 0 && (piece[len - 1] == '\n' || piece[len - 1] == '\r'); }
 
 }  // namespace
 
@@ -76,10 +92,10 @@ FILE* OpenLogFor(const char* path) {
 }
 
 int ReadInputText(FILE* in, char* text, int capacity, InputProblems& problems) {
-  // Each piece keeps the LF of its line. A line longer than a piece keeps its
-  // first piece only (the rest is reported, not parsed as further lines), and
-  // the text stops before it would pass capacity.
-  char piece[kPieceSize + 2];
+  // Each piece keeps the line end of its line: LF, CR or CR LF. A line longer
+  // than a piece keeps its first piece only (the rest is reported, not parsed
+  // as further lines), and the text stops before it would pass capacity.
+  char piece[kPieceSize + 3];
   int line = 1;
   int length = 0;
   bool first = true;
@@ -88,7 +104,7 @@ int ReadInputText(FILE* in, char* text, int capacity, InputProblems& problems) {
   for (;;) {
     int len = ReadPiece(in, piece, kPieceSize);
     if (len == 0) break;
-    bool endsLine = piece[len - 1] == '\n';
+    bool endsLine = EndsLine(piece, len);
     if (skipping) {
       if (endsLine) {
         skipping = false;
@@ -98,8 +114,8 @@ int ReadInputText(FILE* in, char* text, int capacity, InputProblems& problems) {
     }
     if (!endsLine && len >= kPieceSize) {
       int next = std::fgetc(in);
-      if (next != EOF) std::ungetc(next, in);
-      if (next != EOF && next != '\n' && next != '\r') {
+      if (next != EOF) {
+        std::ungetc(next, in);
         problems.longLines.push_back(line);
         skipping = true;
       }

@@ -28,9 +28,10 @@ struct InputProblems {
 };
 
 // Reads in as pieces of at most kPieceSize characters joined with CR LF into
-// text (capacity bytes, NUL-terminated); returns the text length. Of a line
-// longer than a piece only the first piece is kept; such lines and a text
-// cut short for want of room are listed in problems.
+// text (capacity bytes, NUL-terminated); returns the text length. A line ends
+// at LF, CR or CR LF, and a piece keeps its line end. Of a line longer than a
+// piece only the first piece is kept; such lines (numbered by those line
+// ends) and a text cut short for want of room are listed in problems.
 int ReadInputText(FILE* in, char* text, int capacity, InputProblems& problems);
 
 // The log of an input path "x.txt" is "x.log", opened truncated when it

@@ -35,8 +35,10 @@ bool IsChipName(int id) {
 }
 
 void ChipStatement(const Statement& st) {
-  int inputs = st.count() >= 3 ? ParseDecimal(st.word(3)) : 0;
-  if (inputs < 0) inputs = 0;  // the record holds counts, never the terminator -1
+  // A count not read whole is reported, and the definition opens without
+  // inputs so that its body and END still pair up.
+  int inputs = 0;
+  if (st.count() >= 3 && RefusedNumber(ReadDecimal(st.word(3), inputs))) inputs = 0;
   int outputs = st.count() > 3 ? st.count() - 3 : 0;
   DebugLine(1, " CHIP ", inputs, ",", NextNetx);
   std::vector<int> names;

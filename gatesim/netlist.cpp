@@ -111,7 +111,8 @@ void HexStatement(const Statement& st) {
 }
 
 void DataStatement(const Statement& st) {
-  int start;
+  int start = 0;
+  NumberRead address = NumberRead::Whole;
   if (st.id1 == IdRam && RamHead != 0) {
     currentMemory = SymGet(RamHead, SymDefining);
     start = 0;
@@ -121,12 +122,15 @@ void DataStatement(const Statement& st) {
     start = 0;
     RomHead = 0;
   } else {
-    start = ParseValue(st.word(1), 0);
+    // An address that is no number lies outside every memory.
+    address = ReadValue(st.word(1), 0, INT32_MAX, start);
+    if (address == NumberRead::NotNumber) start = -1;
   }
   if (currentMemory <= 0) {
     ReportWithLine("No ROM for this DATA: ");
     return;
   }
+  if (address == NumberRead::TooLarge) return ReportWithLine("Number too large: ");
   int memName = NetWord(currentMemory + RecName);
   int width = NetWord(currentMemory + MemWidth);
   int words = Words(NetWord(currentMemory + MemAbits));
@@ -137,12 +141,11 @@ void DataStatement(const Statement& st) {
   }
   std::vector<int> read;
   for (int k = 3; k <= st.count(); k++) {
-    bool number;
-    read.push_back(ParseValue(st.word(k), width, &number));
-    if (!number) {
-      ReportWithLine("Invalid DATA value: ");
-      return;
-    }
+    int value = 0;
+    NumberRead got = ReadValue(st.word(k), width, UINT32_MAX, value);
+    if (got == NumberRead::TooLarge) return ReportWithLine("Number too large: ");
+    if (got == NumberRead::NotNumber) return ReportWithLine("Invalid DATA value: ");
+    read.push_back(value);
   }
   Debug(1, " DATA ");
   DebugNumber(1, words);
@@ -175,6 +178,8 @@ void DataStatement(const Statement& st) {
 // input and width data inputs. A size outside 1..32 bits or 1..16 address
 // bits is refused before anything is written.
 void MemoryStatement(const Statement& st, bool isRam) {
+  // A width that is no number reads as -1, an invalid size.
+  if (DecimalTooLarge(st.word(3))) return ReportWithLine("Number too large: ");
   int width = ParseDecimal(st.word(3));
   int abits = isRam ? st.count() - 4 - width : st.count() - 3;
   if (isRam && abits < 1) {
@@ -233,16 +238,24 @@ void MemoryStatement(const Statement& st, bool isRam) {
 }
 
 void ClockLine(const Statement& st) {
+  int word[6] = {};
   for (int k = 1; k <= 5; k++) {
-    if (DecimalTooLarge(st.word(k))) return ReportWithLine("Number too large: ");
+    NumberRead read = ReadDecimal(st.word(k), word[k]);
+    // The trace word may name a net to watch instead.
+    if (k == 4 && read == NumberRead::NotNumber) {
+      word[k] = -1;
+      continue;
+    }
+    if (RefusedNumber(read)) return;
   }
-  int batch = ParseDecimal(st.word(1));
-  doClox = -(batch < 1 ? 1 : batch);
-  ClockRate = ParseDecimal(st.word(2));
-  PonDelay = static_cast<int>(static_cast<uint32_t>(ClockRate) * static_cast<uint32_t>(ParseDecimal(st.word(3))) + 2u);
-  int phase = ParseDecimal(st.word(5));
-  TraPh = phase < 0 ? 0 : phase;
-  Trate = ParseDecimal(st.word(4));
+  // Steps until RESET rises, counted down from power-on.
+  int64_t delay = static_cast<int64_t>(word[2]) * word[3] + 2;
+  if (delay > INT32_MAX) return ReportWithLine("Number too large: ");
+  doClox = -(word[1] < 1 ? 1 : word[1]);
+  ClockRate = word[2];
+  PonDelay = static_cast<int>(delay);
+  TraPh = word[5];
+  Trate = word[4];
   if (Trate == -1) TraceNetSym = InternName(st.word(4));
   if (DebugLevel > 1) {
     OutText(" doClox=");
@@ -302,8 +315,12 @@ void ParseStatement(std::string statement, int lineStart, int lineEnd) {
   if (st.id2 == IdHex) st.words[0] += ' ';
   st.id1 = InternName(st.word(1));
   if (st.id1 == IdDebug) {
-    DebugLevel = ParseDecimal(st.word(2));
-    int sim = ParseDecimal(st.word(3));
+    int level = 0, sim = 0;
+    if (RefusedNumber(ReadDecimal(st.word(2), level)) || RefusedNumber(ReadDecimal(st.word(3), sim))) {
+      FlushOut();
+      return;
+    }
+    DebugLevel = level;
     if (sim > 0) SimDebug = sim;
     return;
   }
@@ -330,6 +347,12 @@ const char* LastLine() { return lastLine.c_str(); }
 void ReportWithLine(const char* text) {
   ReportError(text);
   OutText(lastLine.c_str());
+}
+
+bool RefusedNumber(NumberRead read) {
+  if (read == NumberRead::Whole) return false;
+  ReportWithLine(read == NumberRead::TooLarge ? "Number too large: " : "Invalid number: ");
+  return true;
 }
 
 bool NetIndexFits(int words) {
@@ -458,7 +481,17 @@ void ParseNetlist(const char* text, int length) {
       if (DebugLevel > 1) OutLine(templateText.c_str());
       continue;
     } else if (!templateText.empty()) {
-      if (templateCounter < 0) templateCounter = ParseDecimal(GetWord(1, line.c_str()));
+      if (templateCounter < 0) {
+        // A count that is no number gives nothing; one too large is refused.
+        int count = -1;
+        NumberRead read = ReadDecimal(GetWord(1, line.c_str()), count);
+        if (read == NumberRead::TooLarge) {
+          ReportError("Number too large: ");
+          OutText(line.c_str());
+          FlushOut();
+        }
+        templateCounter = read == NumberRead::Whole ? count : -1;
+      }
       if (templateCounter >= 0) {
         const char* number = IntText(templateCounter);
         for (char c : templateText) {

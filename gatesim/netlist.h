@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "gatesim/output.h"
+
 // Parses length characters of text (the library or the user's netlist).
 // Ends the program with status 1 when a table overflowed.
 void ParseNetlist(const char* text, int length);
@@ -29,6 +31,9 @@ extern int OpenChip;
 const char* LastLine();
 // Reports text as error or warning followed by the last line.
 void ReportWithLine(const char* text);
+// Reports a word that was not read whole as a number ("Number too large: "
+// or "Invalid number: "), followed by the last line; false when read is Whole.
+bool RefusedNumber(NumberRead read);
 
 // True when words more words fit into NetIndex; otherwise counts an overflow.
 bool NetIndexFits(int words);

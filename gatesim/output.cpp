@@ -189,20 +189,25 @@ int CountWords(const char* text) {
 }
 
 namespace {
-// The decimal rule: blanks skipped, digits accumulate modulo 2^32. Returns
-// false at the first other character.
-// tooLarge (when given) tells whether the number passed 2147483647.
-bool ReadDecimal(const char* text, uint32_t& value, bool* tooLarge = nullptr) {
+// Accumulated values stop growing here: past every limit, and far from
+// overflowing 64 bits.
+constexpr uint64_t kPastAnyLimit = uint64_t{1} << 33;
+
+uint64_t Accumulate(uint64_t value, unsigned base, unsigned digit) {
+  value = value * base + digit;
+  return value > kPastAnyLimit ? kPastAnyLimit : value;
+}
+
+// The decimal rule: blanks skipped, digits accumulate. Returns false at the
+// first other character.
+bool DecimalDigits(const char* text, uint64_t& value) {
   value = 0;
-  uint64_t whole = 0;
   for (; *text; text++) {
     char c = *text;
     if (c == ' ') continue;
     if (c < '0' || c > '9') return false;
-    value = value * 10u + static_cast<uint32_t>(c - '0');
-    if (whole <= INT32_MAX) whole = whole * 10 + static_cast<uint64_t>(c - '0');
+    value = Accumulate(value, 10, static_cast<unsigned>(c - '0'));
   }
-  if (tooLarge) *tooLarge = whole > INT32_MAX;
   return true;
 }
 
@@ -214,41 +219,60 @@ bool IsBinary(const char* text) {
 }
 
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+unsigned HexDigit(char c) { return c <= '9' ? static_cast<unsigned>(c - '0') : (static_cast<unsigned>(c) & 7u) + 9u; }
+
+// value when it is at most limit; TooLarge otherwise.
+NumberRead Fit(uint64_t magnitude, uint64_t limit, bool negative, int& value) {
+  if (magnitude > limit) return NumberRead::TooLarge;
+  uint32_t bits = static_cast<uint32_t>(magnitude);
+  value = static_cast<int32_t>(negative ? 0u - bits : bits);
+  return NumberRead::Whole;
+}
 }  // namespace
 
-int ParseDecimal(const char* text) {
-  uint32_t v;
-  return ReadDecimal(text, v) ? static_cast<int32_t>(v) : -1;
+NumberRead ReadDecimal(const char* text, int& value) {
+  uint64_t v;
+  if (!DecimalDigits(text, v)) return NumberRead::NotNumber;
+  return Fit(v, INT32_MAX, false, value);
 }
 
-bool DecimalTooLarge(const char* text) {
-  uint32_t v;
-  bool tooLarge = false;
-  return ReadDecimal(text, v, &tooLarge) && tooLarge;
-}
-
-int ParseValue(const char* text, int width, bool* number) {
+NumberRead ReadValue(const char* text, int width, uint32_t limit, int& value) {
   size_t len = std::strlen(text);
-  uint32_t v = 0;
-  bool valid = true;
+  uint64_t v = 0;
   if (width >= 0 && len == static_cast<size_t>(width) && IsBinary(text)) {
-    for (size_t i = 0; i < len; i++) v = (v << 1) | (static_cast<uint32_t>(text[i]) & 1u);
+    for (size_t i = 0; i < len; i++) v = Accumulate(v, 2, static_cast<unsigned>(text[i] - '0'));
   } else if (text[0] == '0') {
     for (size_t i = 0; i < len; i++) {
       char c = text[i];
       if (c == 'x' || c == 'X') continue;
-      if (!IsHexDigit(c)) valid = false;
-      uint32_t digit = c < ':' ? (static_cast<uint32_t>(c) & 15u) : (static_cast<uint32_t>(c) & 7u) + 9u;
-      v = (v << 4) + digit;
+      if (!IsHexDigit(c)) return NumberRead::NotNumber;
+      v = Accumulate(v, 16, HexDigit(c));
     }
-  } else if (text[0] == '-' && text[1] != 0 && ReadDecimal(text + 1, v)) {
-    v = 0u - v;  // two's complement
-  } else {
-    valid = ReadDecimal(text, v);
-    if (!valid) v = 0xFFFFFFFFu;
+  } else if (text[0] == '-') {
+    if (text[1] == 0 || !DecimalDigits(text + 1, v)) return NumberRead::NotNumber;
+    return Fit(v, uint64_t{1} << 31, true, value);
+  } else if (!DecimalDigits(text, v)) {
+    return NumberRead::NotNumber;
   }
-  if (number) *number = valid;
-  return static_cast<int32_t>(v);
+  return Fit(v, limit, false, value);
+}
+
+int ParseValue(const char* text, int width, bool* number) {
+  int value = -1;
+  bool whole = ReadValue(text, width, UINT32_MAX, value) == NumberRead::Whole;
+  if (number) *number = whole;
+  return whole ? value : -1;
+}
+
+int ParseDecimal(const char* text) {
+  int value = -1;
+  return ReadDecimal(text, value) == NumberRead::Whole ? value : -1;
+}
+
+bool DecimalTooLarge(const char* text) {
+  int value;
+  return ReadDecimal(text, value) == NumberRead::TooLarge;
 }
 
 void ReportError(const char* text) {

@@ -50,15 +50,26 @@ const char* IntText(int n);
 const char* GetWord(int n, const char* text);
 int CountWords(const char* text);
 
+// How a word read as a number came out: whole, not a number at all, or a
+// number that does not fit.
+enum class NumberRead { Whole, NotNumber, TooLarge };
+
+// The decimal rule: blanks skipped, digits only, an empty text is 0. A number
+// past 2147483647 is TooLarge. value is set only when the result is Whole.
+NumberRead ReadDecimal(const char* text, int& value);
+
 // Reads a number: binary when it has width characters, all 0 or 1;
 // hexadecimal when it begins with "0" (an "x" or "X" is skipped); decimal
-// otherwise, "-" before the digits giving the two's complement. A text that
-// is none of these sets *number to false (when given) and reads as -1 on the
-// decimal path. All arithmetic wraps modulo 2^32.
+// otherwise, "-" before the digits giving the two's complement. A number is
+// whole when it is at most limit, or, with "-", at least -2147483648; a
+// larger one is TooLarge. value is set only when the result is Whole.
+NumberRead ReadValue(const char* text, int width, uint32_t limit, int& value);
+
+// ReadValue with the limit 0xFFFFFFFF (a 32-bit word): the value, or -1 when
+// the text is not read whole, and *number (when given) tells which.
 int ParseValue(const char* text, int width, bool* number = nullptr);
 
-// The decimal rule: blanks skipped, digits accumulate (mod 2^32), -1 at the
-// first other character, 0 for an empty text.
+// ReadDecimal's value, or -1 when the text is not read whole.
 int ParseDecimal(const char* text);
 // Whether text is a number by the decimal rule that passes 2147483647.
 bool DecimalTooLarge(const char* text);

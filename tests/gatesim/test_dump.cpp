@@ -90,6 +90,12 @@ TEST_F(DumpTest, MalformedDumpsAreReported) {
       {"Text Segment\n" + entry + "Data Segment\n[0x10010000]", "*** Malformed memory dump line: [0x10010000]"},
       {"Text Segment\n" + entry + "Data Segment\n" + DataEntry(0x10010000, "0x1") + "[0x1001",
        "*** Malformed memory dump line: [0x1001"},
+      // An address with a digit that is no hexadecimal digit.
+      {"Text Segment\n" + entry + "[0x0040001G]       0x00000002  ; instruction\n" +
+           "Data Segment\n",
+       "*** Malformed memory dump line: [0x0040001G]       0x00000002  ; instruction"},
+      {"Text Segment\n" + entry + "Data Segment\n" + DataEntry(0x10010000, "0x1") + "[0x1001001G]    0x2\n",
+       "*** Malformed memory dump line: [0x1001001G]    0x2"},
   };
   for (const Case& c : cases) {
     ResetOutput();

@@ -51,7 +51,12 @@ TEST_F(LoadTest, PiecesAreJoinedWithCrLf) {
       {"a\nb", "a\n\r\nb"},
       {"", ""},
       {"\n", "\n"},
-      {std::string(998, 'x') + "\r\n", std::string(998, 'x') + "\r\n\r\n"},
+      // CR, LF and CR LF each end a line; a piece keeps its line end whole.
+      {"a\rb\r", "a\r\r\nb\r"},
+      {"a\r\nb\rc\n", "a\r\n\r\nb\r\r\nc\n"},
+      {"a\n\rb", "a\n\r\n\r\r\nb"},
+      {std::string(998, 'x') + "\r\n", std::string(998, 'x') + "\r\n"},
+      {std::string(998, 'x') + "\ry", std::string(998, 'x') + "\r\r\ny"},
       // An overlong line keeps its first piece; the rest is not read as lines.
       {std::string(2000, 'x') + "\nb\n", std::string(998, 'x') + "\r\nb\n"},
   };
@@ -68,11 +73,20 @@ TEST_F(LoadTest, LongLinesAndDroppedInputAreReported) {
   EXPECT_EQ(problems.longLines, (std::vector<int>{2, 4}));
   EXPECT_EQ(problems.droppedFrom, 0);
 
+  // Lines ended by CR alone are counted and limited the same way.
+  InputProblems cr;
+  Load("ok\r" + std::string(998, 'y') + "\r" + std::string(999, 'z') + "\r\n" + std::string(2000, 'w') + "\rend\r", cr);
+  EXPECT_EQ(cr.longLines, (std::vector<int>{3, 4}));
+
   InputProblems full;
   std::string text = Load("aaaa\nbbbb\ncccc\n", full, 14);
   EXPECT_EQ(text, "aaaa\n\r\nbbbb\n");
   EXPECT_EQ(full.droppedFrom, 3);
   EXPECT_TRUE(full.longLines.empty());
+
+  InputProblems fullCr;
+  EXPECT_EQ(Load("aaaa\rbbbb\rcccc\r", fullCr, 14), "aaaa\r\r\nbbbb\r");
+  EXPECT_EQ(fullCr.droppedFrom, 3);
 }
 
 TEST_F(LoadTest, LogIsTruncatedButNeverCreated) {

@@ -104,6 +104,23 @@ TEST_F(NetlistTest, MessagesQuoteTheLastLine) {
       {"c CHIP 1 o\nr ROM 8 a\nc END\n", "\n*** Invalid CHIP component: r ROM 8 a", 1},
       {"c CHIP 1 o\n", "\n*** Missing CHIP END", 1},
       {"c CHIP 1 o\nd END\n", "\n*** Name mismatch in CHIP END c/d END", 1},
+      // Every word that must be a number is read whole or refused.
+      {"20 3 abc 1 0\n", "\n*** Invalid number: 20 3 abc 1 0", 1},
+      {"06 2 1O 1 0\n", "\n*** Invalid number: 06 2 1O 1 0", 1},
+      {"06 1 x 1 0\n", "\n*** Invalid number: 06 1 x 1 0", 1},
+      {"2 1 0 1 3O\n", "\n*** Invalid number: 2 1 0 1 3O", 1},
+      {"b 5 2 10 9\n", "\n*** Invalid number: b 5 2 10 9", 1},
+      {"4 3 1431655765 1 0\n", "\n*** Number too large: 4 3 1431655765 1 0", 1},
+      {"4 4 1073741824 1 0\n", "\n*** Number too large: 4 4 1073741824 1 0", 1},
+      {"r ROM 4294967300 0\n", "\n*** Number too large: r ROM 4294967300 0", 1},
+      {"r RAM 4294967297 a c d\n", "\n*** Number too large: r RAM 4294967297 a c d", 1},
+      {"r ROM 4 a\n4294967296 DATA 5\n", "\n*** Number too large: 4294967296 DATA 5", 1},
+      {"r ROM 4 a\n-4294967295 DATA 6\n", "\n*** Number too large: -4294967295 DATA 6", 1},
+      {"r ROM 4 a.5 - - - - -\n0x1G DATA 5\n", "\n*** DATA out of address space: 0x1G DATA 5", 1},
+      {"C CHIP 4294967297 o\no GATE 1\nC END\n", "\n*** Number too large: C CHIP 4294967297 o", 1},
+      {"C CHIP 1x o\no GATE 1\nC END\n", "\n*** Invalid number: C CHIP 1x o", 1},
+      {"+DB+ 4294967297\n", "\n*** Number too large: +DB+ 4294967297", 1},
+      {"s.* GATE 1\n4294967296 * ; copies\n", "\n*** Number too large: 4294967296 * ; copies", 1},
   };
   for (const Case& c : cases) {
     Fresh();
@@ -196,6 +213,12 @@ TEST_F(NetlistTest, DataWordsAreReadAsWrittenOrRefused) {
       {4, "1010", 0xA, ""},
       {4, "1234", 2, ""},
       {4, "0x0A", 0xA, ""},
+      {32, "0xFFFFFFFF", 0xFFFFFFFF, ""},
+      {32, "4294967295", 0xFFFFFFFF, ""},
+      {32, "0x0000000000000007", 7, ""},
+      {32, "4294967296", 0, "\n*** Number too large: 0 DATA 4294967296"},
+      {32, "0x100000000", 0, "\n*** Number too large: 0 DATA 0x100000000"},
+      {16, "-2147483649", 0, "\n*** Number too large: 0 DATA -2147483649"},
       {16, "12a", 0, "\n*** Invalid DATA value: 0 DATA 12a"},
       {16, "0x2G", 0, "\n*** Invalid DATA value: 0 DATA 0x2G"},
       {16, "-", 0, "\n*** Invalid DATA value: 0 DATA -"},
@@ -257,9 +280,6 @@ TEST_F(NetlistTest, ClockLineSetsTheRunParameters) {
   EXPECT_EQ(Trate, -1);
   EXPECT_EQ(TraceNetSym, Id("watch"));
   EXPECT_EQ(TraPh, 0);
-  // Wrapping arithmetic for absurd figures.
-  Parse("01 65536 65536\n");
-  EXPECT_EQ(PonDelay, 2);
   EXPECT_EQ(ErrorCount, 0);
 }
 
@@ -273,15 +293,27 @@ TEST_F(NetlistTest, ClockLineNumbersTooLargeLeaveTheRunParameters) {
   Parse("2147483647 2147483647 0 2147483647 2147483647\n");
   EXPECT_EQ(ErrorCount, 2);
   EXPECT_EQ(ClockRate, INT32_MAX);
+  // The power-on countdown H x P + 2 is computed whole: the largest that fits
+  // is taken, one more is refused.
+  Parse("2 1 2147483645 1 0\n");
+  EXPECT_EQ(PonDelay, INT32_MAX);
+  Parse("2 65536 65536 1 0\n2 2 1073741823 1 0\n");
+  EXPECT_EQ(ErrorCount, 4);
+  EXPECT_EQ(PonDelay, INT32_MAX);
 }
 
 TEST_F(NetlistTest, DebugStatementSetsLevels) {
   Parse("+DB+ 0 3\n");
   EXPECT_EQ(DebugLevel, 0);
   EXPECT_EQ(SimDebug, 3);
-  Parse("+db+ x 0\n");
-  EXPECT_EQ(DebugLevel, -1);
+  // A level not read whole is refused and changes neither level.
+  Parse("+db+ x 0\n+DB+ 4294967297\n+DB+ 1 2x\n");
+  EXPECT_EQ(DebugLevel, 0);
   EXPECT_EQ(SimDebug, 3);
+  EXPECT_EQ(ErrorCount, 3);
+  EXPECT_NE(Window().find("\n*** Invalid number: +db+ x 0\n*** Number too large: +DB+ 4294967297\n*** Invalid number: +DB+ 1 2x"),
+            std::string::npos)
+      << Window();
 }
 
 TEST_F(NetlistTest, OverlongStatementIsAnError) {

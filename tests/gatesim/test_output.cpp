@@ -103,14 +103,61 @@ TEST_F(OutputTest, ParseValue) {
       {" 1 2", 0, 12},
       {"-5", 0, -5},
       {"11111111111111111111111111111111", 32, -1},
-      // Overflow wraps modulo 2^32 on every path.
-      {"0x1FFFFFFFF", 0, -1},
-      {"0x123456789", 0, 0x23456789},
-      {"4294967297", 0, 1},
-      {"2147483648", 0, INT_MIN},
-      {"111111111111111111111111111111111", 33, -1},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseValue(c.text, c.width), c.value) << c.text << "," << c.width;
+}
+
+// Every path reads a number whole or says why not; nothing wraps modulo 2^32.
+// A width of -1 stands for the decimal rule (ReadDecimal, limit 2147483647).
+TEST_F(OutputTest, NumbersAreReadWholeOrRefused) {
+  using R = NumberRead;
+  constexpr int kDecimal = -1;
+  struct Case {
+    const char* text;
+    int width;
+    uint32_t limit;
+    R read;
+    int value;  // when Whole
+  } cases[] = {
+      {"0xFFFFFFFF", 0, UINT32_MAX, R::Whole, -1},
+      {"0x00000000FFFFFFFF", 0, UINT32_MAX, R::Whole, -1},
+      {"0x100000000", 0, UINT32_MAX, R::TooLarge, 0},
+      {"0x1FFFFFFFF", 0, UINT32_MAX, R::TooLarge, 0},
+      {"0x80000000", 0, INT32_MAX, R::TooLarge, 0},
+      {"0x7FFFFFFF", 0, INT32_MAX, R::Whole, INT32_MAX},
+      {"4294967295", 0, UINT32_MAX, R::Whole, -1},
+      {"4294967296", 0, UINT32_MAX, R::TooLarge, 0},
+      {"4294967297", 0, INT32_MAX, R::TooLarge, 0},
+      {"2147483648", 0, INT32_MAX, R::TooLarge, 0},
+      {"99999999999999999999999", 0, UINT32_MAX, R::TooLarge, 0},
+      {"-2147483648", 0, INT32_MAX, R::Whole, INT32_MIN},
+      {"-2147483649", 0, UINT32_MAX, R::TooLarge, 0},
+      {"-4294967295", 0, INT32_MAX, R::TooLarge, 0},
+      // A bad digit is no number, wherever it stands.
+      {"0x1G", 0, UINT32_MAX, R::NotNumber, 0},
+      {"0x1FFFFFFFFFG", 0, UINT32_MAX, R::NotNumber, 0},
+      {"1O", 0, UINT32_MAX, R::NotNumber, 0},
+      {"-", 0, UINT32_MAX, R::NotNumber, 0},
+      {"-0x5", 0, UINT32_MAX, R::NotNumber, 0},
+      {"--5", 0, UINT32_MAX, R::NotNumber, 0},
+      {"0102", 4, UINT32_MAX, R::Whole, 0x102},
+      {"", kDecimal, INT32_MAX, R::Whole, 0},
+      {"007", kDecimal, INT32_MAX, R::Whole, 7},
+      {"2147483647", kDecimal, INT32_MAX, R::Whole, INT32_MAX},
+      {"2147483648", kDecimal, INT32_MAX, R::TooLarge, 0},
+      {"4294967297", kDecimal, INT32_MAX, R::TooLarge, 0},
+      {"3O", kDecimal, INT32_MAX, R::NotNumber, 0},
+      {"-1", kDecimal, INT32_MAX, R::NotNumber, 0},
+  };
+  for (const Case& c : cases) {
+    int value = 12345;
+    R read = c.width == kDecimal ? ReadDecimal(c.text, value) : ReadValue(c.text, c.width, c.limit, value);
+    EXPECT_EQ(read, c.read) << c.text;
+    EXPECT_EQ(value, c.read == R::Whole ? c.value : 12345) << c.text;
+    if (c.width == kDecimal) {
+      EXPECT_EQ(ParseDecimal(c.text), c.read == R::Whole ? c.value : -1) << c.text;
+    }
+  }
 }
 
 TEST_F(OutputTest, IntTextAndFormatDecimal) {

@@ -1,0 +1,142 @@
+// A netlist runs the same whichever line ends it is written with: the built
+// gatesim is run on the LF, CR and CR LF forms of each netlist, and what it
+// prints, and its exit status, must be the same byte for byte.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// text with every LF replaced by ending.
+std::string WithLineEnds(const std::string& text, const std::string& ending) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') {
+      out += ending;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+struct Printed {
+  std::string printed;
+  int status = -1;
+};
+
+// Runs gatesim in a fresh directory holding netlist as net.txt and description
+// (when not empty) as description.txt; standard input is one NUL.
+Printed RunGatesim(const std::string& netlist, const std::string& description) {
+  const char* base = std::getenv("TEST_TMPDIR");
+  fs::path root = base && *base ? base : fs::temp_directory_path();
+  fs::create_directories(root);
+  std::string pattern = (root / "gsends.XXXXXX").string();
+  if (!mkdtemp(pattern.data())) return {};
+  fs::path dir = pattern;
+  std::ofstream(dir / "net.txt", std::ios::binary) << netlist;
+  std::string args = "net.txt";
+  if (!description.empty()) {
+    std::ofstream(dir / "description.txt", std::ios::binary) << description;
+    args = "--default-description description.txt net.txt";
+  }
+  std::string shell = "cd '" + dir.string() + "' && printf '\\0' | timeout 60 '" GATESIM_BINARY "' " + args +
+                      " > printed 2>&1";
+  Printed run;
+  int wait = std::system(shell.c_str());
+  run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+  run.printed = ReadFile(dir / "printed");
+  fs::remove_all(dir);
+  return run;
+}
+
+struct Twins {
+  const char* name;
+  std::string netlist;  // written with LF
+  std::string description;
+  const char* shows;  // a part of what the LF form prints
+};
+
+std::vector<Twins> Cases() {
+  std::string counter = ReadFile(fs::path(GATESIM_SOURCE_DIR) / "examples/counter.txt");
+  std::string hundred;
+  for (int i = 0; i < 100; i++) hundred += "g" + std::to_string(i) + " GATE 1\n";
+  hundred += "g HEX g0 g99\n";
+  std::string dumpDescription =
+      "4 8 2 16 7\n"
+      "c Cnt4 0 0 0 0 1 CLK\n"
+      "prog ROM 32 0 0 0 0 0 0 0 0 c.3 c.2 c.1 c.0\n"
+      "store RAM 32 0 0 c.1 c.0 1 X X X X X X X X X X X X X X X X X X X X X X X X X X X X X X X X\n"
+      "word HEX prog.31 - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - -\n"
+      "data HEX store.31 - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - -\n";
+  std::string dump =
+      "Text Segment\n"
+      "[0x00400000]       0x3c011001  ; instruction\n"
+      "[0x00400004]       0x34240000  ; instruction\n"
+      "\n"
+      "Data Segment\n"
+      "[0x10010000]    0x00000001  0x00000002  0xffffffff  0x00000004\n"
+      "[0x10010010]    0x00000005  0x00000006\n";
+  return {
+      {"example_counter", counter, "", "\ncount reset  #\n  0     0    1\n"},
+      {"joins_comments_and_a_template",
+       "; four inverters over a bus \\ (a backslash in a comment)\n"
+       "2 1 0 1 0            ; a trace line every step\n"
+       "a.3=1\n"
+       "a.2 = 0\n"
+       "a.1 = 1 ; \\\n"
+       "a.0 = a.1\n"
+       "s.* GATE a.*         ; a template\n"
+       "3 *\n"
+       "in  HEX a.3 - - -\n"
+       "out HEX s.3, s.2, \\\n"
+       "        s.1, s.0     ; joined\n"
+       "\n"
+       "\n",
+       "", "\n12 source lines total\n"},
+      {"a_hundred_short_lines", hundred, "", "\n101 source lines total\n"},
+      {"messages_quote_their_lines",
+       "2 1 0 1 0\n"
+       "g FOO y ; why\n"
+       "t.* GATE 1\n"
+       "4294967296 *\n"
+       "h GATE \\\n"
+       "  nothere\n"
+       "r ROM 4 0\n"
+       "0x1G DATA 5\n",
+       "",
+       "\n*** Unknown part type: g FOO y ; why\n*** Number too large: 4294967296 *\n"
+       "*** DATA out of address space: 0x1G DATA 5\n"},
+      {"lines_at_the_limit",
+       "a GATE 1\n; " + std::string(996, 'x') + "\n; " + std::string(997, 'y') + "\nb GATE a\n", "",
+       "\n*** Line longer than 998 characters: line 3\n"},
+      {"memory_dump", dump, dumpDescription, "\n0 DATA 0x00000001 0x00000002 0xffffffff 0x00000004 \n"},
+  };
+}
+
+TEST(LineEnds, CrAndCrLfTwinsPrintWhatTheLfFormPrints) {
+  for (const Twins& t : Cases()) {
+    Printed lf = RunGatesim(t.netlist, t.description);
+    EXPECT_NE(lf.printed.find(t.shows), std::string::npos) << t.name << ":\n" << lf.printed;
+    for (const char* ending : {"\r", "\r\n"}) {
+      Printed twin = RunGatesim(WithLineEnds(t.netlist, ending), WithLineEnds(t.description, ending));
+      EXPECT_EQ(twin.printed, lf.printed) << t.name << (ending[1] ? " (CR LF)" : " (CR)");
+      EXPECT_EQ(twin.status, lf.status) << t.name << (ending[1] ? " (CR LF)" : " (CR)");
+    }
+  }
+}
+
+}  // namespace
