@@ -57,10 +57,11 @@ Node* CheckedCount(Node* count, int32_t elemSize) {
 //     type := ty(-, sz{2}, S)  tree := ar{bytes}(-, type, count)  !3 "]"
 //   | IsObject(name, size, type; T) [ "(" ")" ]  tree := al{size}(T) )
 // A new array is always an open-array reference. The count is constant, or refused for a
-// range of no positive value, only where its range may decide (exactness.h). An array of a constant count holds at most 32767 bytes,
-// as a fixed array does; a count known at run time is checked where its product may pass
-// the block's 16-bit size word (CheckedCount). A count range with clo above chi (a
-// negation of a range that holds the least int) stands for every value, positive ones too.
+// range of no positive value, only where its range may decide (exactness.h). An array of a
+// constant count holds at most 32767 bytes, as a fixed array does; a count known at run time
+// is checked where its product may pass the block's 16-bit size word (CheckedCount). A count
+// range with clo above chi (a negation of a range that holds the least int) stands for every
+// value, positive ones too.
 int Creator(Node* env, Node** tree, Node** type) {
   Rule r("Creator", CreatorErr, EnvArg(env));
   Node* elementType = nullptr;

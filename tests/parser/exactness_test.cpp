@@ -40,8 +40,8 @@
 
 namespace {
 
+using testsupport::Compare;
 using testsupport::Hex16;
-using testsupport::MachineShift;
 using testsupport::Word16;
 
 // ---- The language: a generated expression and its 32-bit value ----
@@ -168,10 +168,6 @@ int CallNodes(Node* t) {
   return count;
 }
 
-int32_t Wrap(int64_t v) {
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
-}
-
 struct LanguageValue {
   bool defined = true;       // no division by zero
   int32_t v = 0;
@@ -186,38 +182,9 @@ LanguageValue Language(const Expr& e, const int32_t vars[3]) {
   const LanguageValue a = Language(*e.a, vars);
   LanguageValue b;
   if (e.b) b = Language(*e.b, vars);
-  out.defined = a.defined && b.defined;
-  const int64_t x = a.v;
-  const int64_t y = b.v;
-  const int k = static_cast<int>(y & 31);
-  if (e.op == "neg") {
-    out.v = Wrap(-x);
-  } else if (e.op == "~") {
-    out.v = ~a.v;
-  } else if (e.op == "+" || e.op == "-") {
-    const int64_t sum = e.op == "+" ? x + y : x - y;
-    out.v = Wrap(sum);
-  } else if (e.op == "*") {
-    out.v = Wrap(x * y);
-  } else if (e.op == "/" || e.op == "%") {
-    if (y == 0) {
-      out.defined = false;
-    } else {
-      out.v = Wrap(e.op == "/" ? x / y : x % y);
-    }
-  } else if (e.op == "&") {
-    out.v = a.v & b.v;
-  } else if (e.op == "|") {
-    out.v = a.v | b.v;
-  } else if (e.op == "^") {
-    out.v = a.v ^ b.v;
-  } else if (e.op == "<<") {
-    out.v = static_cast<int32_t>(static_cast<uint32_t>(a.v) << k);
-  } else if (e.op == ">>") {
-    out.v = a.v >> k;
-  } else {
-    out.v = static_cast<int32_t>(static_cast<uint32_t>(a.v) >> k);
-  }
+  const testsupport::OperatorValue value = testsupport::LanguageOperator(e.op, a.v, b.v);
+  out.defined = a.defined && b.defined && !value.zero;
+  out.v = value.v;
   return out;
 }
 
@@ -433,28 +400,9 @@ struct Meaning {
 // An operator on the 16-bit values of its operands, as the test machine computes it.
 Meaning Operate(const std::string& op, const Meaning& a, const Meaning& b) {
   Meaning out;
-  out.open = a.open || b.open;
-  const int64_t x = a.v;
-  const int64_t y = b.v;
-  if (op == "neg") {
-    out.v = Word16(-x);
-  } else if (op == "~") {
-    out.v = Word16(~x);
-  } else if (op == "+" || op == "-" || op == "*") {
-    out.v = Word16(op == "+" ? x + y : op == "-" ? x - y : x * y);
-  } else if (op == "/" || op == "%") {
-    if (y == 0 || (x == -32768 && y == -1)) {
-      out.open = true;
-    } else {
-      out.v = Word16(op == "/" ? x / y : x % y);
-    }
-  } else if (op == "&" || op == "|" || op == "^") {
-    out.v = Word16(op == "&" ? (x & y) : op == "|" ? (x | y) : (x ^ y));
-  } else if (op == "<<") {
-    out.v = MachineShift(a.v, b.v);
-  } else {
-    out.v = MachineShift(a.v, Word16(-y));
-  }
+  const testsupport::OperatorValue value = testsupport::MachineOperator(op, a.v, b.v);
+  out.open = a.open || b.open || value.open;
+  out.v = value.v;
   return out;
 }
 
@@ -804,11 +752,6 @@ int BoolCalls(const BoolExpr& e) {
   if (e.literal >= 0) return 0;
   if (e.op.empty()) return Calls(*e.a) + Calls(*e.b);
   return BoolCalls(*e.l) + BoolCalls(*e.r);
-}
-
-bool Compare(const std::string& op, int32_t x, int32_t y) {
-  return op == "<" ? x < y : op == "<=" ? x <= y : op == ">" ? x > y : op == ">=" ? x >= y
-         : op == "==" ? x == y : x != y;
 }
 
 // What a program means by a boolean expression. A comparison of constants alone has its

@@ -36,7 +36,6 @@
 namespace {
 
 using testsupport::Hex16;
-using testsupport::MachineShift;
 using testsupport::Word16;
 
 enum class Kind { Int, Char, Bool, Byte };
@@ -94,10 +93,6 @@ struct Expr {
 };
 
 using ExprPtr = std::unique_ptr<Expr>;
-
-bool IsComparison(const std::string& op) {
-  return op == "<" || op == "<=" || op == ">" || op == ">=" || op == "==" || op == "!=";
-}
 
 std::string Text(const Expr& e) {
   if (e.op.empty()) return e.leaf >= 0 ? kLeaves[e.leaf].text : e.text;
@@ -275,13 +270,6 @@ struct LanguageValue {
   int32_t v = 0;
 };
 
-int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
-
-bool Compare(const std::string& op, int32_t x, int32_t y) {
-  return op == "<" ? x < y : op == "<=" ? x <= y : op == ">" ? x > y : op == ">=" ? x >= y
-         : op == "==" ? x == y : x != y;
-}
-
 LanguageValue Language(const Expr& e) {
   LanguageValue out;
   if (e.op.empty()) {
@@ -291,40 +279,19 @@ LanguageValue Language(const Expr& e) {
   const LanguageValue a = Language(*e.a);
   const LanguageValue b = e.b ? Language(*e.b) : LanguageValue{};
   out.defined = a.defined && b.defined;
-  const int64_t x = a.v;
-  const int64_t y = b.v;
-  const int k = static_cast<int>(y & 31);
   const std::string& op = e.op;
   if (op == "ORD") {
     out.v = a.v;
   } else if (op == "CHR") {
     out.v = a.v & 255;
-  } else if (op == "neg") {
-    out.v = Wrap(-x);
-  } else if (op == "~") {
-    out.v = ~a.v;
   } else if (op == "!") {
-    out.v = Wrap(1 - x);
+    out.v = 1 - a.v;
   } else if (op == "&&" || op == "||") {
     out.v = op == "&&" ? (a.v != 0 && b.v != 0) : (a.v != 0 || b.v != 0);
-  } else if (IsComparison(op)) {
-    out.v = Compare(op, a.v, b.v) ? 1 : 0;
-  } else if (op == "+" || op == "-" || op == "*") {
-    out.v = Wrap(op == "+" ? x + y : op == "-" ? x - y : x * y);
-  } else if (op == "/" || op == "%") {
-    if (y == 0) {
-      out.defined = false;
-    } else {
-      out.v = Wrap(op == "/" ? x / y : x % y);
-    }
-  } else if (op == "&" || op == "|" || op == "^") {
-    out.v = op == "&" ? a.v & b.v : op == "|" ? a.v | b.v : a.v ^ b.v;
-  } else if (op == "<<") {
-    out.v = Wrap(static_cast<int64_t>(static_cast<uint32_t>(a.v) << k));
-  } else if (op == ">>") {
-    out.v = a.v >> k;
   } else {
-    out.v = Wrap(static_cast<uint32_t>(a.v) >> k);
+    const testsupport::OperatorValue value = testsupport::LanguageOperator(op, a.v, b.v);
+    out.defined = out.defined && !value.zero;
+    out.v = value.v;
   }
   return out;
 }
@@ -375,40 +342,19 @@ MachineValue Machine(const Expr& e, const Words& words, const SaidOf& said) {
   const MachineValue b = e.b ? Machine(*e.b, words, said) : MachineValue{};
   out.open = a.open || b.open;
   out.zero = a.zero || b.zero;
-  const int64_t x = a.v;
-  const int64_t y = b.v;
   if (op == "ORD") {
     out.v = a.v;
   } else if (op == "CHR") {
     out.v = a.v & 255;
-  } else if (op == "neg") {
-    out.v = Word16(-x);
-  } else if (op == "~") {
-    out.v = Word16(~x);
   } else if (op == "!") {
     out.v = a.v == 0 ? 1 : 0;
-  } else if (op == "&&" || op == "&") {
-    out.v = Word16(x & y);
-  } else if (op == "||" || op == "|") {
-    out.v = Word16(x | y);
-  } else if (op == "^") {
-    out.v = Word16(x ^ y);
-  } else if (IsComparison(op)) {
-    out.v = Compare(op, a.v, b.v) ? 1 : 0;
-  } else if (op == "+" || op == "-" || op == "*") {
-    out.v = Word16(op == "+" ? x + y : op == "-" ? x - y : x * y);
-  } else if (op == "/" || op == "%") {
-    if (y == 0) {
-      out.open = out.zero = true;
-    } else if (x == -32768 && y == -1) {
-      out.open = true;
-    } else {
-      out.v = Word16(op == "/" ? x / y : x % y);
-    }
-  } else if (op == "<<") {
-    out.v = MachineShift(a.v, b.v);
   } else {
-    out.v = MachineShift(a.v, Word16(-y));
+    // && and || are the bits of their words, as & and |.
+    const std::string bits = op == "&&" ? "&" : op == "||" ? "|" : op;
+    const testsupport::OperatorValue value = testsupport::MachineOperator(bits, a.v, b.v);
+    out.open = out.open || value.open;
+    out.zero = out.zero || value.zero;
+    out.v = value.v;
   }
   return out;
 }
