@@ -67,14 +67,12 @@ Node* Reference(const Argument& a) {
   return MakeNode(kDr, nullptr, a.place);
 }
 
-// CHR's value: a char holds a code 0..255, the range of its type, which the rules trust
-// wherever a char is read back (a variable, an element, a table item) in the ranges they
-// compute, though an index made from it keeps its check (exactness.h). So CHR of a value
-// that may lie outside 0..255 keeps its low 8 bits: a constant folds to them, any other
-// value is masked with 255 at run time. A value within 0..255 on the machine (its range
-// says so and it is exact) is taken as it is, with its range.
+// CHR's value: the low 8 bits of its argument. A constant folds to them, any other value is
+// masked with 255 at run time, except a value within 0..255 on the machine (its range says
+// so, it is exact and its range rests on no char's or boolean's type: exactness.h), which
+// is taken as it is, with its range.
 void CharCode(const Argument& a, Node* intType, Node** tree, int32_t* lo, int32_t* hi) {
-  if (a.lo >= 0 && a.hi <= 255 && IsExact(a.tree)) {
+  if (a.lo >= 0 && a.hi <= 255 && MachineKeepsRange(a.tree)) {
     *tree = a.tree;
     *lo = a.lo;
     *hi = a.hi;

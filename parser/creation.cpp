@@ -49,18 +49,19 @@ Node* CheckedCount(Node* count, int32_t elemSize) {
 // Creator(in env; out tree, type) =
 //   "new" !1 TypeName(env; T, name)
 //   ( "[" From(1, env; int) E := TypeSize(T) !2 Expression(env; c, ct, clo, chi) ct = int
-//     ( chi > 0 | clo > chi )
+//     ( chi > 0 | clo > chi | the count's range may not decide )
 //     ( clo = chi  I := 0..n-1 over int  !4 E * n <= 32767  bytes := E * n  count := -
 //     | I := int  bytes := E
 //       ( E < 3  count := no(c) | count := no(rx{65535 / E + 1}(cn{0}, c)) ) )
 //     S := ar(ty(-, sz{2}, rn(cn{0}, cn{-1}, I)), T)  InsertStuff(ty(-, sz{}, S), S)
 //     type := ty(-, sz{2}, S)  tree := ar{bytes}(-, type, count)  !3 "]"
 //   | IsObject(name, size, type; T) [ "(" ")" ]  tree := al{size}(T) )
-// A new array is always an open-array reference. The count is constant only where its
-// range may decide (exactness.h). An array of a constant count holds at most 32767 bytes,
-// as a fixed array does; a count known at run time is checked where its product may pass
-// the block's 16-bit size word (CheckedCount). A count range with clo above chi (a
-// negation of a range that holds the least int) stands for every value, positive ones too.
+// A new array is always an open-array reference. The count is constant, or refused for a
+// range of no positive value, only where its range may decide (exactness.h). An array of a
+// constant count holds at most 32767 bytes, as a fixed array does; a count known at run time
+// is checked where its product may pass the block's 16-bit size word (CheckedCount). A count
+// range with clo above chi (a negation of a range that holds the least int) stands for every
+// value, positive ones too.
 int Creator(Node* env, Node** tree, Node** type) {
   Rule r("Creator", CreatorErr, EnvArg(env));
   Node* elementType = nullptr;
@@ -86,7 +87,8 @@ int Creator(Node* env, Node** tree, Node** type) {
                      TypeSize(&elemSize, elementType);
                    }) &&
                    r.Arm(2) && Expression(env, &count, &countType, &clo, &chi) != 0 &&
-                   TreeEq(countType, intType) != 0 && (chi > 0 || clo > chi) &&
+                   TreeEq(countType, intType) != 0 &&
+                   (chi > 0 || clo > chi || !RangeDecides(count)) &&
                    r.MarkedChoice(
                        [&] {
                          return FoldsToOneValue(count, clo, chi) && r.Arm(4) &&

@@ -18,16 +18,18 @@
 //             value, also where a 32-bit result wraps (ConstantOperands).
 //   typed     the range rests on the type of a char or boolean read back (a variable, field,
 //             element or call result): the word that holds it may have any 16-bit value
-//             (raw bytes from Read or POKE), not only 0..255 or 0..1. An operator over such
-//             an operand is typed too, unless its range holds every result whatever that
-//             operand holds: a comparison or "!" of range 0..1, and x & y where the range
-//             holds 0..hi of an operand y of 0 or more that is exact and not typed.
+//             (raw bytes from Read or POKE, or an int array taken as a char or boolean
+//             array), not only 0..255 or 0..1. An operator over such an operand is typed
+//             too, unless its range holds every result whatever that operand holds: a
+//             comparison or "!" of range 0..1, and x & y where the range holds 0..hi of an
+//             operand y of 0 or more that is exact and not typed.
 //
 // A range decides something (a fold into a constant, a dropped operand, a comparison of
-// constants, a constant element count, a dropped bounds check) only for a tree that is
-// exact or constant; a bounds check is dropped only for an exact index that is not typed. A
-// fold, a dropped operand or a dropped loop test takes away the calls in what it drops:
-// `f() * 0` is 0 and does not call f.
+// constants, a constant element count, a refused count or divisor of 0, a dropped bounds
+// check or mask) only for a tree that is exact or constant, and not typed: a range that
+// rests on a char's or boolean's type decides nothing. A fold, a dropped operand or a
+// dropped loop test takes away the calls in what it drops: `f() * 0` is 0 and does not
+// call f.
 //
 // The facts of an operator node are noted when the node is built (NoteFacts); those of the
 // leaves follow from their shape: a cn node (and the null literal's df, whose value is a cn)
@@ -63,9 +65,16 @@ void NoteFacts(Node* node, uint32_t facts);
 // that holds it need not keep: its load is typed.
 bool RestsOnItsType(Node* type);
 
-// The tree's range may decide a fold or a dropped operand: it is exact or constant.
-inline bool RangeDecides(Node* tree) { return (FactsOf(tree) & (FactExact | FactConstant)) != 0; }
-inline bool IsExact(Node* tree) { return (FactsOf(tree) & FactExact) != 0; }
+// A range with these facts may decide a fold, a dropped operand or a refusal: it is exact or
+// constant, and not typed.
+inline bool FactsDecide(uint32_t facts) {
+  return (facts & (FactExact | FactConstant)) != 0 && (facts & FactTyped) == 0;
+}
+inline bool RangeDecides(Node* tree) { return FactsDecide(FactsOf(tree)); }
+// The machine's value of the tree lies within its range: it is exact and not typed.
+inline bool MachineKeepsRange(Node* tree) {
+  return (FactsOf(tree) & (FactExact | FactTyped)) == FactExact;
+}
 // A tree whose range lo..hi is one value may be replaced by that constant: its range may
 // decide.
 inline bool FoldsToOneValue(Node* tree, int32_t lo, int32_t hi) {

@@ -96,7 +96,8 @@ void ProductRows(RuleBase& r, bool numeric, RangeOperand a, RangeOperand b, uint
 }
 
 // The rows of "/", the first that holds: no numeric kind: the type's range; a divisor (0, 0):
-// "Divide by zero"; a divisor 1 or -1 that may decide: the dividend or its negation; a
+// "Divide by zero" where its range may decide, else the type's range (the machine's divisor
+// need not be 0); a divisor 1 or -1 that may decide: the dividend or its negation; a
 // divisor range that holds 0: the type's range; otherwise the exact corner quotients.
 bool QuotientRows(RuleBase& r, bool numeric, RangeOperand a, RangeOperand b, int32_t tlo,
                   int32_t thi, ResultTree* tree, int32_t* lo, int32_t* hi) {
@@ -106,7 +107,9 @@ bool QuotientRows(RuleBase& r, bool numeric, RangeOperand a, RangeOperand b, int
   };
   return r.MarkedChoice(
       [&] { return !numeric && take(ResultTree::Node, tlo, thi); },
-      [&] { return IsZero(b) && r.Arm(4) && false; },
+      [&] {
+        return IsZero(b) && (b.decides ? r.Arm(4) && false : take(ResultTree::Node, tlo, thi));
+      },
       [&] { return Known(b, 1) && take(ResultTree::Left, a.lo, a.hi); },
       [&] { return Known(b, -1) && take(ResultTree::NegLeft, WrapNeg(a.hi), WrapNeg(a.lo)); },
       [&] { return ((b.lo < 1 && b.hi > -1) || b.lo > b.hi) && take(ResultTree::Node, tlo, thi); },
@@ -122,13 +125,16 @@ bool QuotientRows(RuleBase& r, bool numeric, RangeOperand a, RangeOperand b, int
 }
 
 // The rows of "%", the first that holds: no numeric kind: the type's range; a divisor (0, 0):
-// "Divide by zero"; a divisor (1, 1): 0; two constants: their remainder (-2147483648 % -1
-// is 0); otherwise bounds from the divisor's magnitude, with the dividend's signs.
+// "Divide by zero" where its range may decide, else the type's range; a divisor (1, 1): 0;
+// two constants: their remainder (-2147483648 % -1 is 0); otherwise bounds from the
+// divisor's magnitude, with the dividend's signs.
 bool RemainderRows(RuleBase& r, bool numeric, RangeOperand a, RangeOperand b, int32_t tlo,
                    int32_t thi, int32_t* lo, int32_t* hi) {
   return r.MarkedChoice(
       [&] { return !numeric && SetRange(lo, hi, tlo, thi); },
-      [&] { return IsZero(b) && r.Arm(3) && false; },
+      [&] {
+        return IsZero(b) && (b.decides ? r.Arm(3) && false : SetRange(lo, hi, tlo, thi));
+      },
       [&] { return b.lo == 1 && b.hi == 1 && SetRange(lo, hi, 0, 0); },
       [&] {
         return b.lo == b.hi && a.lo == a.hi &&

@@ -53,8 +53,7 @@ int Selector(Node* env, Node* memberEnv, Node* desig, Node* type, Node* addr, No
   Node* idxType = nullptr;
   int32_t ilo = 0;
   int32_t ihi = 0;
-  bool exact = false;
-  bool typed = false;
+  bool keeps = false;
   bool constant = false;
   int32_t size = 0;
   int32_t isPtr = 0;
@@ -72,8 +71,7 @@ int Selector(Node* env, Node* memberEnv, Node* desig, Node* type, Node* addr, No
       [&] {
         return Tok("[") && r.Arm(1) && Expression(env, &idx, &idxType, &ilo, &ihi) != 0 &&
                IsScalar(idxType) != 0 && Do([&] {
-                 exact = IsExact(idx);
-                 typed = (FactsOf(idx) & FactTyped) != 0;
+                 keeps = MachineKeepsRange(idx);
                  constant = (FactsOf(idx) & FactConstant) != 0;
                }) && r.Arm(2) &&
                Tok("]") && r.Arm(3) && IsPointer(type, &size, &isPtr) != 0 &&
@@ -100,7 +98,7 @@ int Selector(Node* env, Node* memberEnv, Node* desig, Node* type, Node* addr, No
                }) &&
                r.MarkedChoice(
                    [&] {
-                     return (ilo < 0 || ihi > upper || ilo > ihi || !exact || typed) &&
+                     return (ilo < 0 || ihi > upper || ilo > ihi || !keeps) &&
                             Do([&] {
                               const int32_t scaled = WrapMul(ilo, elemSize);
                               const int32_t written = static_cast<int16_t>(scaled & 0xFFFF);

@@ -35,9 +35,14 @@
 #include "runtime/fatal.h"
 #include "tests/support/expr_bench.h"
 #include "tests/support/machine.h"
+#include "tests/support/machine_words.h"
 #include "tests/support/scratch_run.h"
 
 namespace {
+
+using testsupport::Compare;
+using testsupport::Hex16;
+using testsupport::Word16;
 
 // ---- The language: a generated expression and its 32-bit value ----
 
@@ -163,10 +168,6 @@ int CallNodes(Node* t) {
   return count;
 }
 
-int32_t Wrap(int64_t v) {
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
-}
-
 struct LanguageValue {
   bool defined = true;       // no division by zero
   int32_t v = 0;
@@ -181,38 +182,9 @@ LanguageValue Language(const Expr& e, const int32_t vars[3]) {
   const LanguageValue a = Language(*e.a, vars);
   LanguageValue b;
   if (e.b) b = Language(*e.b, vars);
-  out.defined = a.defined && b.defined;
-  const int64_t x = a.v;
-  const int64_t y = b.v;
-  const int k = static_cast<int>(y & 31);
-  if (e.op == "neg") {
-    out.v = Wrap(-x);
-  } else if (e.op == "~") {
-    out.v = ~a.v;
-  } else if (e.op == "+" || e.op == "-") {
-    const int64_t sum = e.op == "+" ? x + y : x - y;
-    out.v = Wrap(sum);
-  } else if (e.op == "*") {
-    out.v = Wrap(x * y);
-  } else if (e.op == "/" || e.op == "%") {
-    if (y == 0) {
-      out.defined = false;
-    } else {
-      out.v = Wrap(e.op == "/" ? x / y : x % y);
-    }
-  } else if (e.op == "&") {
-    out.v = a.v & b.v;
-  } else if (e.op == "|") {
-    out.v = a.v | b.v;
-  } else if (e.op == "^") {
-    out.v = a.v ^ b.v;
-  } else if (e.op == "<<") {
-    out.v = static_cast<int32_t>(static_cast<uint32_t>(a.v) << k);
-  } else if (e.op == ">>") {
-    out.v = a.v >> k;
-  } else {
-    out.v = static_cast<int32_t>(static_cast<uint32_t>(a.v) >> k);
-  }
+  const testsupport::OperatorValue value = testsupport::LanguageOperator(e.op, a.v, b.v);
+  out.defined = a.defined && b.defined && !value.zero;
+  out.v = value.v;
   return out;
 }
 
@@ -224,10 +196,6 @@ struct MachineValue {
   bool defined = true;
   int32_t v = 0;  // -32768..32767
 };
-
-int32_t Word(int64_t v) {
-  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(v)));
-}
 
 struct Machine {
   Node* places[3];
@@ -249,7 +217,7 @@ struct Machine {
     MachineValue a;
     MachineValue b;
     if (is("cn")) {
-      out.v = Word(LeftmostValue(t));
+      out.v = Word16(LeftmostValue(t));
     } else if (is("dr")) {
       for (int i = 0; i < 3; ++i) {
         if (Slot(t, 1) == places[i]) out.v = vars[i];
@@ -261,12 +229,12 @@ struct Machine {
       both(&a, &b);
       const int64_t x = a.v;
       const int64_t y = b.v;
-      out.v = Word(is("ad")   ? x + y
-                   : is("su") ? x - y
-                   : is("mp") ? x * y
-                   : is("an") ? (x & y)
-                   : is("or") ? (x | y)
-                              : (x ^ y));
+      out.v = Word16(is("ad")   ? x + y
+                     : is("su") ? x - y
+                     : is("mp") ? x * y
+                     : is("an") ? (x & y)
+                     : is("or") ? (x | y)
+                                : (x ^ y));
     } else if (is("dv") || is("md")) {
       both(&a, &b);
       if (b.v == 0) {
@@ -274,22 +242,22 @@ struct Machine {
       } else if (a.v == -32768 && b.v == -1) {
         out.known = false;
       } else {
-        out.v = Word(is("dv") ? a.v / b.v : a.v % b.v);
+        out.v = Word16(is("dv") ? a.v / b.v : a.v % b.v);
       }
     } else if (is("ng")) {
       a = Eval(Slot(t, 1));
       out = a;
-      out.v = Word(-int64_t{a.v});
+      out.v = Word16(-int64_t{a.v});
     } else if (is("sh")) {
       both(&a, &b);
       if (b.v > 15 || b.v < -15) {
         out.known = false;
       } else if (b.v >= 0) {
-        out.v = Word(int64_t{a.v} << b.v);
+        out.v = Word16(int64_t{a.v} << b.v);
       } else if (arithmeticShift) {
         out.v = a.v >> -b.v;
       } else {
-        out.v = Word(static_cast<uint16_t>(a.v) >> -b.v);
+        out.v = Word16(static_cast<uint16_t>(a.v) >> -b.v);
       }
     } else {
       ADD_FAILURE() << "no machine value for a node of functor "
@@ -417,14 +385,6 @@ TEST(Exactness, ANamedConstantKeptByARowStaysConstantElsewhere) {
 
 // ---- Whole programs: the expression in every position whose code a range may decide ----
 
-// The test machine's shift (machine.h): a negative count shifts right, arithmetically.
-int32_t MachineShift(int32_t v, int32_t count) {
-  if (count >= 16) return 0;
-  if (count >= 0) return Word(int64_t{v} << count);
-  if (count <= -16) return v < 0 ? -1 : 0;
-  return v >> -count;
-}
-
 // What a program means by an expression: a part made of constants alone has the language's
 // (32-bit) value, cut to 16 bits where the machine holds it (the source writes every part in
 // parentheses, and the rules fold each part of constants alone to its one value); every
@@ -440,28 +400,9 @@ struct Meaning {
 // An operator on the 16-bit values of its operands, as the test machine computes it.
 Meaning Operate(const std::string& op, const Meaning& a, const Meaning& b) {
   Meaning out;
-  out.open = a.open || b.open;
-  const int64_t x = a.v;
-  const int64_t y = b.v;
-  if (op == "neg") {
-    out.v = Word(-x);
-  } else if (op == "~") {
-    out.v = Word(~x);
-  } else if (op == "+" || op == "-" || op == "*") {
-    out.v = Word(op == "+" ? x + y : op == "-" ? x - y : x * y);
-  } else if (op == "/" || op == "%") {
-    if (y == 0 || (x == -32768 && y == -1)) {
-      out.open = true;
-    } else {
-      out.v = Word(op == "/" ? x / y : x % y);
-    }
-  } else if (op == "&" || op == "|" || op == "^") {
-    out.v = Word(op == "&" ? (x & y) : op == "|" ? (x | y) : (x ^ y));
-  } else if (op == "<<") {
-    out.v = MachineShift(a.v, b.v);
-  } else {
-    out.v = MachineShift(a.v, Word(-y));
-  }
+  const testsupport::OperatorValue value = testsupport::MachineOperator(op, a.v, b.v);
+  out.open = a.open || b.open || value.open;
+  out.v = value.v;
   return out;
 }
 
@@ -471,7 +412,7 @@ Meaning Meant(const Expr& e, const int32_t vars[3]) {
     const LanguageValue lang = Language(e, vars);
     out.constant = true;
     out.whole = lang.v;
-    out.v = Word(lang.v);
+    out.v = Word16(lang.v);
     out.open = !lang.defined;
     return out;
   }
@@ -483,13 +424,6 @@ Meaning Meant(const Expr& e, const int32_t vars[3]) {
 }
 
 const char* const kGlobals[] = {"gx", "gy", "gn"};
-
-std::string Hex16(int32_t v) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (int shift = 12; shift >= 0; shift -= 4) out += digits[(v >> shift) & 15];
-  return out + " ";
-}
 
 // One generated program: the expression as a global's and a local's initial value, assigned,
 // as an argument, returned, compared in a condition, as a switch selector and as an index of
@@ -534,7 +468,7 @@ bool MakeProgram(Generator& gen, const Expr& e, int kept, Program* p) {
   // index, which the machine's word does not hold: those positions are left out for it. So
   // is an index whose scaled value wraps into the table (-32768..-32764), which the check
   // passes; the index is tested within -16384..16383.
-  const bool wide = global.constant && Word(global.whole) != global.whole;
+  const bool wide = global.constant && Word16(global.whole) != global.whole;
   const bool indexed = !wide && index.v >= -16384 && index.v <= 16383;
   const int calls = Calls(e);
   // Each line ends with the number of calls since the last one, when e makes calls.
@@ -609,7 +543,7 @@ bool MakeProgram(Generator& gen, const Expr& e, int kept, Program* p) {
   for (const Meaning& m : at) {
     for (int i = 0; i < 4; ++i) p->output += Hex16(m.v);
     if (!wide) {
-      const bool less = m.constant ? m.whole < bound : m.v < Word(bound);
+      const bool less = m.constant ? m.whole < bound : m.v < Word16(bound);
       p->output += less ? "<" : ">";
       p->output += m.v == 0 ? "0" : m.v == 1 ? "1" : m.v == -1 ? "M" : "D";
     }
@@ -820,11 +754,6 @@ int BoolCalls(const BoolExpr& e) {
   return BoolCalls(*e.l) + BoolCalls(*e.r);
 }
 
-bool Compare(const std::string& op, int32_t x, int32_t y) {
-  return op == "<" ? x < y : op == "<=" ? x <= y : op == ">" ? x > y : op == ">=" ? x >= y
-         : op == "==" ? x == y : x != y;
-}
-
 // What a program means by a boolean expression. A comparison of constants alone has its
 // 32-bit value: as a whole value the compiler folds it, and as an operand of && or || its
 // value decides, or the value of the side kept is its value. A comparison that holds a
@@ -961,7 +890,7 @@ bool TurnsInSixteenBits(const BoolExpr& e) {
   const int32_t none[3] = {0, 0, 0};
   const LanguageValue a = Language(*e.a, none);
   const LanguageValue b = Language(*e.b, none);
-  return Compare(e.compare, a.v, b.v) != Compare(e.compare, Word(a.v), Word(b.v));
+  return Compare(e.compare, a.v, b.v) != Compare(e.compare, Word16(a.v), Word16(b.v));
 }
 
 // Programs of random boolean expressions (MakeBoolProgram), each compiled, run on the test

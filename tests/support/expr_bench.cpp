@@ -274,6 +274,7 @@ BenchResult ExprBench::Run(const std::string& source, const Rule& rule) {
       out.type = scope.Show(out.typeNode);
       out.secondTree = scope.Show(out.second);
       out.facts = FactsOf(out.node);
+      out.decides = RangeDecides(out.node);
     }
     run.Finish();
   }

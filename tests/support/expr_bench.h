@@ -92,6 +92,7 @@ struct BenchResult {
   int32_t lo = 0;
   int32_t hi = 0;
   uint32_t facts = 0;   // FactsOf(tree) (parser/exactness.h)
+  bool decides = false;  // RangeDecides(tree): the range may decide a fold or a refusal
   std::string message;  // the message that ended the compile (without "Nested error")
   int32_t next = 0;     // the current token after the rule
   std::string trace;    // the trace text of the rule call (CR LF as "\n")
