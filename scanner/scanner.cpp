@@ -45,12 +45,11 @@ int32_t Accumulate(int32_t acc, int32_t base, int32_t digit) { return WrapAdd(Wr
 int32_t StrayByte = 0;
 
 // Source text that the scanner cannot take ends the compile, as a rule's error does: the
-// message with its line into the output, then "Nested error".
+// message (ending in " near line #") and the line into the output, then "Nested error".
 [[noreturn]] void RefuseText(const char* message) {
   if (TraceLevel > 0) TraceNewline();
   PutCh(OutStream, '\r');
   OutStr(message);
-  OutStr(" near line #");
   OutInt(LineNo);
   Fatal("Nested error");
 }
@@ -58,11 +57,11 @@ int32_t StrayByte = 0;
 // A byte that no token may hold where it stands: "Invalid character '_'" for a printable
 // one, "Invalid character 1" (its code) for any other.
 [[noreturn]] void RefuseByte(int32_t byte) {
-  char text[sizeof "Invalid character 255"];
+  char text[sizeof "Invalid character 255 near line #"];
   if (byte > ' ' && byte < 127) {
-    std::snprintf(text, sizeof text, "Invalid character '%c'", static_cast<char>(byte));
+    std::snprintf(text, sizeof text, "Invalid character '%c' near line #", static_cast<char>(byte));
   } else {
-    std::snprintf(text, sizeof text, "Invalid character %d", static_cast<int>(byte & 0xFF));
+    std::snprintf(text, sizeof text, "Invalid character %d near line #", static_cast<int>(byte & 0xFF));
   }
   RefuseText(text);
 }
@@ -141,7 +140,7 @@ void RefuseSkippedText() {
     }
   }
   static_assert(ReadBudget == 999999, "the message names the budget");
-  if (BudgetCut[SourceStream]) RefuseText("Source longer than 999999 bytes");
+  if (BudgetCut[SourceStream]) RefuseText("Source longer than 999999 bytes near line #");
 }
 
 // Takes the next source character into LookCh; the end of input sets AtEof.

@@ -67,6 +67,24 @@ TEST(StrayCharacters, AreKeptInCommentsAndLiterals) {
   }
 }
 
+// With the trace on (by a Ctrl-D), the message is echoed into the trace as one text and
+// the line number after it, as a rule's message is.
+TEST(StrayCharacters, EchoedIntoTheTrace) {
+  const struct {
+    const char* line;
+    const char* echo;
+  } kCases[] = {
+      {"\x04\x01 }", "`Invalid character 1 near line #``3`"},
+      {"\x04_ }", "`Invalid character '_' near line #``3`"},
+  };
+  for (const auto& c : kCases) {
+    ScratchRun run;
+    run.Write("p.yrn", std::string("// traced\r\nvoid main() {\r\n") + c.line + "\r\n");
+    EXPECT_EQ(run.Compile("p.yrn").status, ExitFailed) << c.echo;
+    EXPECT_NE(run.Read("KIVdbg.txt").find(c.echo), std::string::npos) << c.echo;
+  }
+}
+
 // A program with a trailing hexadecimal trace window; `byte` is put into it at `at`.
 struct ProgramPlace {
   const char* what;
