@@ -1,9 +1,10 @@
-// Every byte value in every lexical place: it is part of the language, skipped inside a
-// comment, or it ends the compile with a message that names it and its line. No byte may
-// end the input early or vanish without a trace outside a comment.
+// Every byte value in every lexical place: it is part of the language, passed over inside a
+// comment, or it ends the compile with a message that names it and its line. No byte ends
+// the input early, and a byte that only comments hold is never passed over outside one.
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <regex>
 #include <string>
 
@@ -18,6 +19,8 @@ struct Place {
   bool comment;        // the byte stands inside a comment
   bool atEnd;          // the byte is the last of the file
 };
+
+void PrintTo(const Place& p, std::ostream* os) { *os << p.what; }
 
 // The text after the byte: a line end, then a line that closes a block comment and ends in
 // the word zz9, so that the reading reaches zz9 from every place unless it is cut short.
