@@ -17,6 +17,8 @@
 char FileNameBuffer[FileNameCapacity];
 int32_t StreamCounter[StreamCount] = {0, -1, -1, -1, -1, -1, -1};
 uint8_t PendingByte[StreamCount] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+int32_t SkippedByte[StreamCount] = {-1, -1, -1, -1, -1, -1, -1};
+bool BudgetCut[StreamCount];
 int ConsoleFoldOff = 0;
 int32_t TraceCharCount = 0;
 
@@ -100,6 +102,14 @@ std::string WrittenFileThatIsSource() {
   return std::string();
 }
 
+// Whether the file holds a byte beyond the current position; it stays unread.
+bool BytesLeft(FILE* f) {
+  const int c = getc_unlocked(f);
+  if (c == EOF) return false;
+  ungetc(c, f);
+  return true;
+}
+
 }  // namespace
 
 void ResetStreams() {
@@ -109,6 +119,8 @@ void ResetStreams() {
     StreamCounter[n] = n == StreamScreen ? 0 : -1;
     PendingByte[n] = EndOfInput;
     PrevRawByte[n] = 0;
+    SkippedByte[n] = -1;
+    BudgetCut[n] = false;
   }
   ConsoleFoldOff = 0;
   TraceCharCount = 0;
@@ -178,6 +190,8 @@ void OpenStream(int n, const char* /*title*/) {
     PendingByte[n] = 0;
     StreamCounter[n] = ReadBudget;
     PrevRawByte[n] = -1;
+    SkippedByte[n] = -1;
+    BudgetCut[n] = false;
     std::string clash = WrittenFileThatIsSource();
     if (!clash.empty()) {
       CloseStream(n);
@@ -232,10 +246,12 @@ uint8_t SourceByte(int raw, int previousRaw) {
 uint8_t StreamPeek(int n) {
   if (!ValidStream(n)) return EndOfInput;
   if (PendingByte[n] != 0) return PendingByte[n];
+  SkippedByte[n] = -1;
   uint8_t b;
   do {
     if (StreamCounter[n] <= 0 || StreamFile[n] == nullptr) {
       b = EndOfInput;
+      if (StreamCounter[n] == 0 && StreamFile[n] != nullptr) BudgetCut[n] = BytesLeft(StreamFile[n]);
     } else {
       StreamCounter[n]--;
       int c = getc_unlocked(StreamFile[n]);
@@ -244,6 +260,7 @@ uint8_t StreamPeek(int n) {
         StreamCounter[n] = 0;
       } else {
         b = SourceByte(c, PrevRawByte[n]);
+        if ((c == 0 || c == 0xFF) && SkippedByte[n] < 0) SkippedByte[n] = c;
         PrevRawByte[n] = c;
       }
     }

@@ -22,6 +22,12 @@ constexpr int FileNameCapacity = 4096;
 extern char FileNameBuffer[FileNameCapacity];
 extern int32_t StreamCounter[StreamCount];
 extern uint8_t PendingByte[StreamCount];
+// What the reader passed over while it peeked the pending byte of an input stream, so
+// that the scanner can refuse source text that never reaches it: the first NUL or 0xFF
+// byte it skipped (-1: none), and whether the end mark stands for a read budget spent
+// while the file still held bytes.
+extern int32_t SkippedByte[StreamCount];
+extern bool BudgetCut[StreamCount];
 extern int ConsoleFoldOff;
 extern int32_t TraceCharCount;
 
@@ -34,7 +40,8 @@ void StreamPut(int n, int ch);
 uint8_t StreamPeek(int n);
 // The byte that the source reader hands on for the file byte raw, previousRaw being the file
 // byte before it (-1 at the start): CR for a line end (a CR, an LF, or a CR LF, whose LF
-// gives 0), 0 for a byte that is dropped (also NUL and 0xFF), the byte itself otherwise.
+// gives 0), 0 for a byte that is dropped (also NUL and 0xFF, which SkippedByte records),
+// the byte itself otherwise.
 uint8_t SourceByte(int raw, int previousRaw);
 void PutCh(int n, int ch);
 

@@ -6,7 +6,7 @@
 
 // Character classes: the columns of the transition table.
 enum CharClassNo : int32_t {
-  ClsStop = 0,        // control characters and bytes 128-255: end the input
+  ClsStop = 0,        // control characters, DEL and bytes 128-255: only in comments
   ClsLineEnd = 1,     // NUL, LF, CR; the end of input arrives as one too
   ClsBlank = 2,       // BS, TAB, VT, FF, space
   ClsFirstOperator = 4,
@@ -103,14 +103,13 @@ enum class Step : uint8_t {
   SetChr,      // ChrAcc = CurCh
   SetChrCode,  // ChrAcc = a fixed code (a character escape)
   CountLine,
-  EndInput,
   EmitWord,
   EmitString,
   EmitDec,
   EmitHex,
   EmitChr,
   EmitOp,      // CurTok = a fixed operator code
-  RefuseChar,  // LookCh has no place here: the compile ends with its message
+  RefuseChar,  // StrayByte has no place here: the compile ends with its message
 };
 
 struct ScanStep {

@@ -2,6 +2,7 @@
 #include "scanner/scanner.h"
 
 #include <cstdint>
+#include <cstdio>
 
 #include "runtime/driver.h"
 #include "runtime/fatal.h"  // LogChar, Checkpoint
@@ -39,16 +40,30 @@ constexpr uint8_t kEndMark = 0xFF;
 // acc * base + digit, wrapping at 32 bits.
 int32_t Accumulate(int32_t acc, int32_t base, int32_t digit) { return WrapAdd(WrapMul(acc, base), digit); }
 
-// A character that no token may hold where it stands ends the compile, as a rule's error
-// does: its message, the character and its line, into the output, then "Nested error".
-[[noreturn]] void RefuseLookahead() {
-  char text[] = "Invalid character ' ' near line #";
-  text[sizeof "Invalid character '" - 1] = LookCh;
+// The source byte that a RefuseChar step names: the lookahead's, or a NUL or 0xFF byte
+// that the reader passed over before it.
+int32_t StrayByte = 0;
+
+// Source text that the scanner cannot take ends the compile, as a rule's error does: the
+// message (ending in " near line #") and the line into the output, then "Nested error".
+[[noreturn]] void RefuseText(const char* message) {
   if (TraceLevel > 0) TraceNewline();
   PutCh(OutStream, '\r');
-  OutStr(text);
+  OutStr(message);
   OutInt(LineNo);
   Fatal("Nested error");
+}
+
+// A byte that no token may hold where it stands: "Invalid character '_'" for a printable
+// one, "Invalid character 1" (its code) for any other.
+[[noreturn]] void RefuseByte(int32_t byte) {
+  char text[sizeof "Invalid character 255 near line #"];
+  if (byte > ' ' && byte < 127) {
+    std::snprintf(text, sizeof text, "Invalid character '%c' near line #", static_cast<char>(byte));
+  } else {
+    std::snprintf(text, sizeof text, "Invalid character %d near line #", static_cast<int>(byte & 0xFF));
+  }
+  RefuseText(text);
 }
 
 void RunStep(const ScanStep& s) {
@@ -65,7 +80,6 @@ void RunStep(const ScanStep& s) {
     case Step::SetChr: ChrAcc = CurCh; break;
     case Step::SetChrCode: ChrAcc = s.arg; break;
     case Step::CountLine: WrapInc(LineNo); break;
-    case Step::EndInput: AtEof = 1; break;
     case Step::EmitWord:
       EndString(0, WordKind, &str);
       IdStr = str;
@@ -81,7 +95,7 @@ void RunStep(const ScanStep& s) {
     case Step::EmitChr: ChrVal = ChrAcc; CurTok = TokChr; break;
     case Step::EmitOp: CurTok = s.arg; break;
     case Step::RefuseChar:
-      if (ParseReading) RefuseLookahead();
+      if (ParseReading) RefuseByte(StrayByte);
       break;
   }
 }
@@ -92,9 +106,47 @@ void RunAction(int32_t action) {
   for (int32_t i = 0; i < a.count; ++i) RunStep(a.steps[i]);
 }
 
+const TransitionCell& CellAt(int32_t state, int32_t column) {
+  static const TransitionCell kUnwritten{0, 0};
+  const int64_t index = int64_t{state} * ClassCount + column;
+  if (state < 0 || index >= CellCapacity) return kUnwritten;
+  return TransitionTable[index];
+}
+
+const TransitionCell& CellFor(int32_t state, int8_t ch) {
+  return CellAt(state, ch >= 0 ? CharClass[ch] : ClsStop);
+}
+
+bool Refuses(int32_t action) {
+  if (action <= 0 || action >= ActionCount) return false;
+  const ScanAction& a = ScanActions[action];
+  for (int32_t i = 0; i < a.count; ++i) {
+    if (a.steps[i].step == Step::RefuseChar) return true;
+  }
+  return false;
+}
+
+// What the reader passed over before the byte it now hands on. A NUL or 0xFF byte stands
+// where a control character would: refused (on the line the cell counts) where the current
+// state refuses one, passed over in a comment. Text beyond the read budget is refused
+// wherever the reading stops.
+void RefuseSkippedText() {
+  const int32_t skipped = SkippedByte[SourceStream];
+  if (skipped >= 0) {
+    const TransitionCell& cell = CellAt(ScanState, ClsStop);
+    if (Refuses(cell.action)) {
+      StrayByte = skipped;
+      RunAction(cell.action);
+    }
+  }
+  static_assert(ReadBudget == 999999, "the message names the budget");
+  if (BudgetCut[SourceStream]) RefuseText("Source longer than 999999 bytes near line #");
+}
+
 // Takes the next source character into LookCh; the end of input sets AtEof.
 void ReadLookahead() {
   const uint8_t c = StreamPeek(SourceStream);
+  if (ParseReading) RefuseSkippedText();
   if (c == kEndMark) {
     LookCh = 0;
     AtEof = 1;
@@ -103,14 +155,7 @@ void ReadLookahead() {
   PendingByte[SourceStream] = 0;
   LogChar(static_cast<int8_t>(c));
   LookCh = c == kCR ? 0 : static_cast<int8_t>(c);
-}
-
-const TransitionCell& CellFor(int32_t state, int8_t ch) {
-  static const TransitionCell kUnwritten{0, 0};
-  const int32_t column = ch >= 0 ? CharClass[ch] : ClsStop;
-  const int64_t index = int64_t{state} * ClassCount + column;
-  if (state < 0 || index >= CellCapacity) return kUnwritten;
-  return TransitionTable[index];
+  StrayByte = c;
 }
 
 }  // namespace

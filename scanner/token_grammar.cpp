@@ -90,21 +90,26 @@ constexpr ClassSet Digits = Classes({ClsZero, ClsDigit});
 constexpr ClassSet HexLetters = Classes({ClsB, ClsUpperHex, ClsLowerHex});
 constexpr ClassSet HexMarks = Classes({ClsUpperX, ClsLowerX});
 constexpr ClassSet OperatorChars = ClassRange(ClsFirstOperator, ClsLastOperator);
-// Classes that begin something in the start state; the rest are skipped there.
-constexpr ClassSet TokenBegins = Classes({ClsStop, ClsLineEnd, ClsBlank, ClsDQuote, ClsApostrophe}) |
+// Classes that begin something in the start state.
+constexpr ClassSet TokenBegins = Classes({ClsLineEnd, ClsBlank, ClsDQuote, ClsApostrophe}) |
                                  OperatorChars | Letters | Digits;
 // Characters allowed inside a literal: every printable one.
 constexpr ClassSet LiteralChars = Classes({ClsBlank, ClsDQuote, ClsBackslash, ClsApostrophe,
                                            ClsHashDollar, ClsAt, ClsUnderscore}) |
                                   OperatorChars | Letters | Digits;
-constexpr ClassSet CommentChars = LiteralChars | Classes({ClsStop});
-// Characters that only literals and comments hold: anywhere else they end the compile.
-constexpr ClassSet Strays = Classes({ClsBackslash, ClsHashDollar, ClsAt, ClsUnderscore});
+// Control characters, DEL and bytes from 0x80 up: only comments hold them; anywhere else,
+// literals included, they end the compile.
+constexpr ClassSet CommentOnly = Classes({ClsStop});
+constexpr ClassSet CommentChars = LiteralChars | CommentOnly;
+// Characters that only literals and comments hold, or only comments: anywhere else they
+// end the compile.
+constexpr ClassSet Strays = Classes({ClsBackslash, ClsHashDollar, ClsAt, ClsUnderscore}) | CommentOnly;
 
 // Steps.
 const ScanAction None{};
 ScanAction Do(Step step, int32_t arg = 0) { return ScanAction{{step, arg}}; }
 ScanAction EmitOp(int32_t code) { return Do(Step::EmitOp, code); }
+const ScanAction Refuse = Do(Step::RefuseChar);
 
 // Writes one cell.
 void Put(int32_t state, int32_t cls, const ScanAction& steps, int32_t next) {
@@ -133,7 +138,6 @@ struct TokenStart {
   int32_t next;
 };
 TokenStart StartOf(int32_t cls) {
-  if (cls == ClsStop) return {Do(Step::EndInput), Start};
   if (cls == ClsLineEnd) return {None, AfterLineEnd};
   if (cls == ClsBlank) return {None, Start};
   if (cls == ClsDQuote) return {Do(Step::StartText), StringOpen};
@@ -161,7 +165,7 @@ void EndTokenRow(int32_t state, const ScanAction& finish, ClassSet except = 0) {
     Put(state, cls, finish + start.steps, start.next);
   }
   const ScanAction lineEnd = state == AfterLineEnd ? Do(Step::CountLine) : None;
-  Row(state, Strays & ~except, lineEnd + Do(Step::RefuseChar), Start);
+  Row(state, Strays & ~except, lineEnd + Refuse, Start);
 }
 
 void FillOperatorRows() {
@@ -207,7 +211,7 @@ void FillWordAndNumberRows() {
   // hexadecimal number: at least one digit after the 0x; a letter that is none is refused
   Row(AfterHexMark, Digits, None, AfterHexDigit);
   Row(AfterHexMark, HexLetters, None, AfterHexLetter);
-  Row(AfterHexMark, Strays | (Letters & ~HexLetters), Do(Step::RefuseChar), Start);
+  Row(AfterHexMark, Strays | (Letters & ~HexLetters), Refuse, Start);
   for (const auto& [state, digit] : {std::pair{AfterHexDigit, Step::HexDigit},
                                      std::pair{AfterHexLetter, Step::HexLetter}}) {
     Row(state, Digits, Do(digit), AfterHexDigit);
@@ -227,9 +231,11 @@ void FillStringRows() {
   };
   textGoesOn(StringOpen, None);
   textGoesOn(InString, Do(Step::AddCurCh));
+  for (int32_t state : {StringOpen, InString, StringBackslash}) Row(state, CommentOnly, Refuse, Start);
   for (int32_t e = 0; e < kEscapeCount; ++e) {
     Put(StringBackslash, kEscapes[e].cls, None, StringEscape + e);
     textGoesOn(StringEscape + e, Do(Step::AddCode, kEscapes[e].stringCode));
+    Row(StringEscape + e, CommentOnly, Refuse, Start);
   }
   EndTokenRow(StringClose, Do(Step::EmitString));
 }
@@ -239,9 +245,11 @@ void FillCharRows() {
   Row(CharOpen, plain, None, CharBody);
   Put(CharOpen, ClsBackslash, None, CharBackslash);
   Put(CharBody, ClsApostrophe, Do(Step::SetChr), CharClose);
+  for (int32_t state : {CharOpen, CharBody, CharBackslash}) Row(state, CommentOnly, Refuse, Start);
   for (int32_t e = 0; e < kEscapeCount; ++e) {
     Put(CharBackslash, kEscapes[e].cls, None, CharEscape + e);
     Put(CharEscape + e, ClsApostrophe, Do(Step::SetChrCode, kEscapes[e].charValue), CharClose);
+    Row(CharEscape + e, CommentOnly, Refuse, Start);
   }
   EndTokenRow(CharClose, Do(Step::EmitChr));
 }

@@ -108,6 +108,25 @@ TEST(SourceStream, DeliversLinesAndSkipsDroppedBytes) {
   }
 }
 
+// The reader hands on no NUL or 0xFF byte, but notes the first one it passed over before
+// each byte it hands on (and before the end mark), so that the scanner can refuse it.
+TEST(SourceStream, NotesTheNulOr0xFFByteSkippedBeforeEachByte) {
+  ScratchRun run;
+  run.Write("src.yrn", std::string("a\0\xFF" "b\x04" "c\xFF\0", 8));
+  run.UseSource("src.yrn");
+  OpenStream(StreamInput, "");
+  std::string seen;
+  for (;;) {
+    const uint8_t b = StreamPeek(StreamInput);
+    seen += (b == EndOfInput ? std::string("end") : std::string(1, static_cast<char>(b))) + ":" +
+            std::to_string(SkippedByte[StreamInput]) + " ";
+    if (b == EndOfInput) break;
+    PendingByte[StreamInput] = 0;
+  }
+  CloseStream(StreamInput);
+  EXPECT_EQ(seen, "a:-1 b:0 c:-1 end:255 ");
+}
+
 TEST(SourceStream, LfFileReadsAsItsCrLfTwin) {
   ScratchRun run;
   const std::string lf = "class A {\n  // a comment\n  int x;\n}\nvoid main() {}\n";
@@ -159,11 +178,14 @@ TEST(SourceStream, ReadsAtMostTheBudget) {
       {"longer file stops at the budget", Repeat('a', ReadBudget + 10), ReadBudget},
       {"skipped bytes use the budget", Repeat('\0', 10) + Repeat('a', ReadBudget), ReadBudget - 10},
       {"file of exactly the budget", Repeat('a', ReadBudget), ReadBudget},
+      {"one byte beyond the budget", Repeat('a', ReadBudget) + "\n", ReadBudget},
   };
   ScratchRun run;
   for (const Case& c : cases) {
     std::string got = Deliver(run, c.bytes);
     EXPECT_EQ(got.size(), c.delivered) << c.what;
+    // The end mark tells whether the file held more than the reader read.
+    EXPECT_EQ(BudgetCut[StreamInput], c.bytes.size() > static_cast<size_t>(ReadBudget)) << c.what;
   }
 }
 

@@ -74,7 +74,7 @@ TEST(Engine, RestartReadsAgainFromLineOne) {
   };
   const Case kCases[] = {
       {"\ra b", "2:a@1", "2:a@2 2:b@2 -1@2"},
-      {"x\x01y", "2:x@0", "2:x@1 -1@1"},
+      {"x", "2:x@0", "2:x@1 -1@1"},
       {"", "-1@0", "-1@1"},
   };
   for (const Case& c : kCases) {

@@ -69,11 +69,9 @@ const TokenCase kCases[] = {
     {"inside literals", "'#' '$' '@' '_' '`' '\\\\' \"_$@#`\\\\\"",
      "5:35@1 5:36@1 5:64@1 5:95@1 5:96@1 5:92@1 6:\"_$@#`\\92\"@1 -1@1"},
     {"inside comments", "// _$@#`\\\r/* _$@#`\\ */x", "2:x@2 -1@2"},
-    // stop characters
-    {"control character ends the input", "x\x01y", "2:x@1 -1@1"},
-    {"high byte ends the input", "ab\xC8" "cd", "2:ab@1 -1@1"},
-    {"stop characters inside a comment", "// \x01 \xC8\rz", "2:z@2 -1@2"},
-    {"dropped bytes", std::string("a\0b\xFF" "c", 5), "2:abc@1 -1@1"},
+    // bytes that only comments hold
+    {"control characters inside comments", "// \x01 \xC8\r/* \x7F\xFE */z", "2:z@2 -1@2"},
+    {"NUL and 0xFF inside comments", std::string("// \0\xFF\r/* \xFF *\0/z", 15), "2:z@2 -1@2"},
     {"Ctrl-D inside a word", "a\x04\x04" "b", "2:ab@1 -1@1"},
     // line numbers
     {"empty source", "", "-1@1"},
@@ -112,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Sources, TokenStreamTest, testing::ValuesIn(kCases),
 TEST(StrayCharacters, EndTheCompileWithTheirLine) {
   struct Case {
     std::string source;
-    const char* message;
+    std::string message;
   };
   const Case kCases[] = {
       {"a my_var", "Invalid character '_' near line #1"},
@@ -128,6 +126,17 @@ TEST(StrayCharacters, EndTheCompileWithTheirLine) {
       {"a 0xg h", "Invalid character 'g' near line #1"},
       {"a\r0Xz", "Invalid character 'z' near line #2"},
       {"a 0x_", "Invalid character '_' near line #1"},
+      // bytes that only comments hold: control characters, DEL and bytes from 0x80 up, by code
+      {"a x\x01y", "Invalid character 1 near line #1"},
+      {"a ab\xC8" "cd", "Invalid character 200 near line #1"},
+      {"a\r\x7F", "Invalid character 127 near line #2"},
+      {std::string("a 6\0" "5", 5), "Invalid character 0 near line #1"},
+      {"a 6\xFF" "5", "Invalid character 255 near line #1"},
+      {"a \"x\xFFy\"", "Invalid character 255 near line #1"},
+      {std::string("a\r\r\0", 5), "Invalid character 0 near line #3"},
+      {"a\r\xFF", "Invalid character 255 near line #2"},
+      {"a 0x\x1A", "Invalid character 26 near line #1"},
+      {"a '\x80'", "Invalid character 128 near line #1"},
   };
   for (const Case& c : kCases) {
     scantest::ScannerRun run(c.source);
@@ -136,7 +145,7 @@ TEST(StrayCharacters, EndTheCompileWithTheirLine) {
     EXPECT_EQ(run.Tokens(), "2:a@1") << scantest::Shown(c.source);
     run.Trace();  // ends the run
     const std::string ftx = run.Scratch().Read("t.ftx");
-    EXPECT_EQ(ftx, std::string("\r\n") + c.message + "\r\nNested error") << scantest::Shown(c.source);
+    EXPECT_EQ(ftx, "\r\n" + c.message + "\r\nNested error") << scantest::Shown(c.source);
   }
 }
 

@@ -88,7 +88,7 @@ TEST_F(TokenTableTest, StartRow) {
   std::vector<int32_t> operators, letters = {34, 35, 36, 37, 42, 44, 46, 48, 52, 54};
   for (int32_t c = 4; c <= 27; ++c) operators.push_back(c);
   const Expect kRow[] = {
-      {{0}, {Step::EndInput}, true},
+      {{0}, {Step::RefuseChar}, true},
       {{1}, {}, false},
       {{2}, {}, true},
       {operators, {}, false},
@@ -116,6 +116,33 @@ TEST_F(TokenTableTest, StartRow) {
   }
 }
 
+// Class 0 (control characters, DEL, bytes from 0x80 up) is refused in every state but those
+// inside a comment, which pass over it.
+TEST_F(TokenTableTest, ClassZeroIsRefusedOutsideComments) {
+  const int32_t slash = Cell(0, 5).next;
+  const int32_t lineComment = Cell(slash, 5).next, blockComment = Cell(slash, 25).next;
+  const std::set<int32_t> comments = {lineComment, blockComment, Cell(blockComment, 25).next,
+                                      Cell(blockComment, ClsLineEnd).next};
+  ASSERT_EQ(comments.size(), 4u);
+  int32_t refusing = 0;
+  for (int32_t state = 0; state < StateCapacity; ++state) {
+    bool used = false;
+    for (int32_t cls = 0; cls < ClassCount; ++cls) used = used || Written(state, cls);
+    if (!used) continue;
+    ASSERT_TRUE(Written(state, 0)) << "state " << state;
+    const std::vector<Step> steps = StepsOf(Cell(state, 0).action);
+    if (comments.count(state) != 0) {  // at most the line end before it is counted
+      EXPECT_TRUE(steps.empty() || steps == std::vector<Step>{Step::CountLine}) << "state " << state;
+    } else {
+      ASSERT_FALSE(steps.empty()) << "state " << state;
+      EXPECT_EQ(steps.back(), Step::RefuseChar) << "state " << state;
+      EXPECT_EQ(Cell(state, 0).next, 0) << "state " << state;
+      ++refusing;
+    }
+  }
+  EXPECT_GT(refusing, 50);
+}
+
 // After a line end: the start row with the line counted first.
 TEST_F(TokenTableTest, LineEndRowIsTheStartRowCountingTheLine) {
   const int32_t lineEnd = Cell(0, ClsLineEnd).next;
@@ -133,7 +160,7 @@ TEST_F(TokenTableTest, LineEndRowIsTheStartRowCountingTheLine) {
 // Each action finishes the token at CurCh before it starts the next one.
 TEST_F(TokenTableTest, ActionsFinishBeforeTheyStart) {
   auto isStart = [](Step s) {
-    return s == Step::StartText || s == Step::ClearDec || s == Step::ClearHex || s == Step::EndInput;
+    return s == Step::StartText || s == Step::ClearDec || s == Step::ClearHex;
   };
   auto isEmit = [](Step s) {
     return s == Step::EmitWord || s == Step::EmitString || s == Step::EmitDec || s == Step::EmitHex ||
@@ -154,10 +181,10 @@ TEST_F(TokenTableTest, ActionsFinishBeforeTheyStart) {
       }
     }
   }
-  // pass 1, end 1, token starts 3, line ends 5, 33 operators x 5, words 4,
-  // strings 13 (their AddCurCh is the words'), characters 13, decimal 4, hexadecimal 8,
+  // pass 1, token starts 3, line ends 4, 33 operators x 4, words 3,
+  // strings 12 (their AddCurCh is the words'), characters 12, decimal 3, hexadecimal 6,
   // refusals 2 (one after a line end)
-  EXPECT_EQ(ActionCount - 1, 218);
+  EXPECT_EQ(ActionCount - 1, 177);
 }
 
 TEST(TokenTable, CellBeyondTheCapacityEndsTheCompile) {

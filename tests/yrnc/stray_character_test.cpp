@@ -12,6 +12,10 @@ namespace {
 
 using testsupport::ScratchRun;
 
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 // A global, a main that uses it, and `line` on line 4.
 std::string Program(const std::string& line) {
   return "// stray characters\r\nint total = 1;\r\nvoid main() {\r\n" + line + "\r\n}\r\n";
@@ -41,9 +45,7 @@ TEST(StrayCharacters, AreRefusedWithTheirLine) {
     const std::string ftx = run.Read("p.ftx");
     EXPECT_EQ(ftx.substr(0, 24), "Text Floppy Disk Image\r\n") << c.line;
     const std::string ending = "\r\n" + message + "\r\nNested error";
-    EXPECT_TRUE(ftx.size() >= ending.size() &&
-                ftx.compare(ftx.size() - ending.size(), ending.size(), ending) == 0)
-        << c.line << "\n" << ftx;
+    EXPECT_TRUE(EndsWith(ftx, ending)) << c.line << "\n" << ftx;
     EXPECT_NE(result.console.find("\n" + message + "\nNested error\nFailed\n"), std::string::npos)
         << c.line << "\n" << result.console;
     EXPECT_EQ(result.console.substr(result.console.size() - 19), "Error: Nested error") << c.line;
@@ -64,6 +66,115 @@ TEST(StrayCharacters, AreKeptInCommentsAndLiterals) {
     const auto result = run.Compile("p.yrn");
     EXPECT_EQ(result.status, ExitSuccess) << line << "\n" << run.Read("p.ftx");
     EXPECT_EQ(run.Read("KIVexit.txt"), "0\r\n") << line;
+  }
+}
+
+// With the trace on (by a Ctrl-D), the message is echoed into the trace as one text and
+// the line number after it, as a rule's message is.
+TEST(StrayCharacters, EchoedIntoTheTrace) {
+  const struct {
+    const char* line;
+    const char* echo;
+  } kCases[] = {
+      {"\x04\x01 }", "`Invalid character 1 near line #``3`"},
+      {"\x04_ }", "`Invalid character '_' near line #``3`"},
+  };
+  for (const auto& c : kCases) {
+    ScratchRun run;
+    run.Write("p.yrn", std::string("// traced\r\nvoid main() {\r\n") + c.line + "\r\n");
+    EXPECT_EQ(run.Compile("p.yrn").status, ExitFailed) << c.echo;
+    EXPECT_NE(run.Read("KIVdbg.txt").find(c.echo), std::string::npos) << c.echo;
+  }
+}
+
+// Places in a program that ends in a hexadecimal trace window, where a byte is put in.
+struct ProgramPlace {
+  const char* what;
+  size_t at;      // offset of the byte in kWindowProgram
+  int32_t line;   // the byte's line
+  bool comment;   // inside a comment
+};
+constexpr char kWindowProgram[] =
+    "import Hardware;\r\n"                                      // 0, line 1
+    "void main() { Print.datum = 65; /* c */ }\r\n"             // 18, line 2
+    "// the window\r\n"                                         // 61, line 3
+    "0x10\r\n";                                                 // 76, line 4; the end at 82
+const ProgramPlace kProgramPlaces[] = {
+    {"first in the file", 0, 1, false},
+    {"in the imports", 6, 1, false},
+    {"in a body", 32, 2, false},
+    {"in a block comment in a body", 54, 2, true},
+    {"right after the last declaration", 59, 2, false},
+    {"in a line comment", 72, 3, true},
+    {"in the trace window", 79, 4, false},
+    {"last in the file", 82, 5, false},
+};
+
+// Bytes that only comments hold: refused anywhere else in a program with their code and
+// line, the whole compile failing; in a comment, and Ctrl-D anywhere, the image is the same
+// as without them.
+TEST(StrayCharacters, BytesThatOnlyCommentsHoldInEveryPlaceOfAProgram) {
+  const std::string program = kWindowProgram;
+  ASSERT_EQ(program.size(), 82u);
+  std::string image;
+  {
+    ScratchRun run;
+    run.Write("p.yrn", program);
+    ASSERT_EQ(run.Compile("p.yrn").status, ExitSuccess);
+    image = run.Read("p.ftx");
+  }
+  for (const ProgramPlace& p : kProgramPlaces) {
+    for (int b = 0; b < 256; ++b) {
+      if (b != 4 && ((b >= 8 && b <= 13) || (b >= 32 && b < 127))) continue;
+      std::string source = program;
+      source.insert(p.at, 1, static_cast<char>(b));
+      ScratchRun run;
+      run.Write("p.yrn", source);
+      const auto result = run.Compile("p.yrn");
+      const std::string ftx = run.Read("p.ftx");
+      if (b == 4 || p.comment) {
+        EXPECT_EQ(result.status, ExitSuccess) << p.what << " " << b;
+        EXPECT_EQ(ftx, image) << p.what << " " << b;
+        continue;
+      }
+      const std::string message =
+          "Invalid character " + std::to_string(b) + " near line #" + std::to_string(p.line);
+      EXPECT_EQ(result.status, ExitFailed) << p.what << " " << b;
+      EXPECT_TRUE(EndsWith(ftx, "\r\n" + message + "\r\nNested error")) << p.what << " " << b << "\n" << ftx;
+      EXPECT_NE(result.console.find("\n" + message + "\nNested error\nFailed\n"), std::string::npos)
+          << p.what << " " << b << "\n" << result.console;
+    }
+  }
+}
+
+// The read budget: a source of 999,999 bytes is read whole; one byte more, and the compile
+// ends where the reading stops instead of compiling what came before.
+TEST(SourceBudget, ASourceBeyondTheBudgetIsRefused) {
+  const std::string program = "import Hardware;\r\nvoid main() { Print.datum = 65; }\r\n";
+  const std::string full = program + std::string(999999 - program.size(), ' ');
+  struct Case {
+    std::string source;
+    int status;
+    const char* ending;
+  };
+  const Case kCases[] = {
+      {full, ExitSuccess, "\r\n"},
+      {full + "\r\n", ExitFailed, "\r\nSource longer than 999999 bytes near line #3\r\nNested error"},
+      // the error beyond the budget was never read
+      {full + "void f() { int x = ; }\r\n", ExitFailed,
+       "\r\nSource longer than 999999 bytes near line #3\r\nNested error"},
+      // a comment cut by the budget
+      {program + "/*" + std::string(999999 - program.size() - 2, 'c') + "*/", ExitFailed,
+       "\r\nSource longer than 999999 bytes near line #3\r\nNested error"},
+  };
+  for (const Case& c : kCases) {
+    ScratchRun run;
+    run.Write("p.yrn", c.source);
+    const auto result = run.Compile("p.yrn");
+    EXPECT_EQ(result.status, c.status) << c.source.size();
+    const std::string ftx = run.Read("p.ftx");
+    EXPECT_TRUE(EndsWith(ftx, c.ending))
+        << c.source.size() << "\n" << ftx.substr(ftx.size() < 200 ? 0 : ftx.size() - 200);
   }
 }
 
