@@ -87,13 +87,14 @@ bool ElementsMeet(Node* to, Node* from) {
          (!HoldsReferenceOrHandle(elemTo) && !HoldsReferenceOrHandle(elemFrom));
 }
 
-}  // namespace
-
+// The package Dangerous is imported: its marker is visible in env.
 bool DangerousVisible(Node* env) {
   Node* marker = nullptr;
   int32_t level = 0;
   return From(KeyDangerous, env, &marker, &level) == 1;
 }
+
+}  // namespace
 
 bool TakesRawBytes(Node* env, Node* t) {
   Node* shape = ArrayShape(t);

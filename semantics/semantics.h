@@ -97,8 +97,6 @@ int Assignable(Node* env, Node* to, Node* from);
 int Comparable(Node* env, Node* t1, Node* t2, Node** common);
 int Coerce(Node* to, Node* from, Node* expr, Node** result);
 int CoerceErr(int32_t err);
-// The package Dangerous is imported: its marker is visible in env.
-bool DangerousVisible(Node* env);
 // Whether arbitrary bytes may fill the elements of array type t, as a file read does: no
 // element is or holds a reference or a handle (Semaphore, FileId), or Dangerous is visible
 // in env. False for a type that is no array.
