@@ -36,6 +36,7 @@ constexpr Message kMagiCallMessages[] = {
     {22, "Second parameter expected for SysOp"},
     {23, "Another parameter expected for SysOp2"},
     {24, "Bad parameter or missing parenthesis"},
+    {25, "Data array of int, byte, char or boolean expected for Read"},
 };
 int MagiCallErr(int32_t err) { return ReportMessage(kMagiCallMessages, err); }
 
@@ -106,7 +107,8 @@ void CharCode(const Argument& a, Node* intType, Node** tree, int32_t* lo, int32_
 // must be stored somewhere: a call is refused there. The reference of a named constant of an
 // open-array type is its place itself. The data array is passed as a reference, whose size
 // the system call reads from its header: an element that is itself a fixed array has no
-// header and is refused.
+// header and is refused. Read fills its data array with file bytes: without Dangerous, no
+// element may be or hold a reference or a handle, which the bytes would forge.
 int MagiCall(Node* q, Node* env, Node* code, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
   Rule r("MagiCall", MagiCallErr, TreeArg(q), EnvArg(env), TreeArg(code));
   int32_t level = 0;
@@ -258,6 +260,7 @@ int MagiCall(Node* q, Node* env, Node* code, Node** tree, Node** type, int32_t* 
                                 ArrayBounds(&upper, &elemSize, v.type) != 0 &&
                                 Do([&] { data = v.tree; });
                        }) &&
+                   r.Arm(25) && (m == MagicWrite || TakesRawBytes(env, v.type)) &&
                    result(io(a.tree, data, nullptr), intType) && Do([&] {
                      *lo = v.lo;
                      *hi = v.hi;

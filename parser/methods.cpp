@@ -72,12 +72,16 @@ bool SameParameters(Node* a, Node* b) {
 //           out count) =
 //     ")" count:=1 envOut:=env params:=tail sigOut:=sig !1 afterComma = 0
 //   | !2 aType(env; ptype) IsPointer(ptype; size, isRef) !3 0 < size < 3
+//     ptype is no fixed array
 //     !4 Identifier(pname) NameOfType(tname, ptype) NewIdent(sig, tname; sig2)
 //     ( "," FormParam(1, env, tail, sig2; sigOut, rest, restEnv, restCount)
 //     | restEnv:=env rest:=tail restCount:=1 sigOut:=sig2 !5 ")" )
 //     count:=restCount+1  params:=vr{pname}(rest, ptype, -, of{2 - 2 count}(-))
 //     [first declaration] PointList(isRef, env, params)  into(pname, restEnv, params; envOut)
-// The parameters are laid out and bound from the last to the first, on the way back.
+// The parameters are laid out and bound from the last to the first, on the way back. A fixed
+// array argument is passed by its address, which a parameter of a fixed array type would
+// read as its elements: such a parameter is refused whatever its size, as one of 3 bytes or
+// more is.
 int FormParam(int32_t afterComma, Node* env, Node* tail, int32_t sig, int32_t* sigOut,
               Node** params, Node** envOut, int32_t* count) {
   Rule r("FormParam", FormParamErr, IntArg(afterComma), EnvArg(env), TreeArg(tail),
@@ -103,7 +107,7 @@ int FormParam(int32_t afterComma, Node* env, Node* tail, int32_t sig, int32_t* s
         int32_t sig2 = 0;
         int32_t restCount = 0;
         return r.Arm(2) && aType(env, &ptype) && IsPointer(ptype, &size, &isRef) && r.Arm(3) &&
-               size > 0 && size < 3 && r.Arm(4) && Identifier(&pname) &&
+               size > 0 && size < 3 && !IsFixedArray(ptype) && r.Arm(4) && Identifier(&pname) &&
                NameOfType(&tname, ptype) && NewIdent(sig, tname, &sig2) &&
                r.MarkedChoice(
                    [&] {

@@ -47,13 +47,18 @@ bool UpperBound(Node* shape, int32_t* upper) {
   return true;
 }
 
-// A value of type t is, or holds, a reference: a class reference, an open array (String
-// among them) or a fixed array of such elements. A type read no further counts as one.
-bool HoldsReferences(Node* t) {
+// A ty whose shape is a no node: an opaque handle (Semaphore, FileId), which only its own
+// calls make.
+bool IsHandle(Node* t) { return Is(t, kTy) && Is(t, 3, kNo); }
+
+// A value of type t is, or holds, a reference or a handle: a class reference, an open array
+// (String among them), a Semaphore or a FileId, or a fixed array of such elements. A type
+// read no further counts as one. A number stored in its place would become one.
+bool HoldsReferenceOrHandle(Node* t) {
   Node* shape = ArrayShape(t);
   int32_t upper = 0;
-  if (shape == nullptr) return IsReference(t);
-  return !UpperBound(shape, &upper) || upper < 0 || HoldsReferences(At(shape, 2));
+  if (shape == nullptr) return IsReference(t) || IsHandle(t);
+  return !UpperBound(shape, &upper) || upper < 0 || HoldsReferenceOrHandle(At(shape, 2));
 }
 
 // Two element types of one layout: equal trees, references to one target, or arrays of
@@ -72,12 +77,14 @@ bool SameElement(Node* a, Node* b) {
 }
 
 // The elements of array type from may be read as those of array type to: the same element
-// type, or elements that hold no reference (numbers of other sizes: the run-time index
-// check counts bytes). Any other pair would turn one value into a reference.
+// type, or elements that hold no reference or handle (numbers of other sizes: the run-time
+// index check counts bytes). Any other pair would turn one value into a reference or a
+// handle.
 bool ElementsMeet(Node* to, Node* from) {
   Node* elemTo = At(ArrayShape(to), 2);
   Node* elemFrom = At(ArrayShape(from), 2);
-  return SameElement(elemTo, elemFrom) || (!HoldsReferences(elemTo) && !HoldsReferences(elemFrom));
+  return SameElement(elemTo, elemFrom) ||
+         (!HoldsReferenceOrHandle(elemTo) && !HoldsReferenceOrHandle(elemFrom));
 }
 
 // The package Dangerous is imported: its marker is visible in env.
@@ -89,6 +96,11 @@ bool DangerousVisible(Node* env) {
 
 }  // namespace
 
+bool TakesRawBytes(Node* env, Node* t) {
+  Node* shape = ArrayShape(t);
+  return shape != nullptr && (!HoldsReferenceOrHandle(At(shape, 2)) || DangerousVisible(env));
+}
+
 int CoerceErr(int32_t err) { return ReportMessage(kCoerceMessages, err); }
 
 // Assignable(in env, in to, in from) =
@@ -99,7 +111,8 @@ int CoerceErr(int32_t err) { return ReportMessage(kCoerceMessages, err); }
 //   from is the null type and to a reference | both references with equal targets
 // An open-array target takes any other source only where Dangerous is imported: elsewhere a
 // scalar stored there would later be counted and released as if it were a reference. The
-// same holds for the elements of two arrays (ElementsMeet).
+// same holds for the elements of two arrays (ElementsMeet), where a Semaphore or a FileId
+// counts as a reference.
 int Assignable(Node* env, Node* to, Node* from) {
   Rule r("Assignable", EnvArg(env), TreeArg(to), TreeArg(from));
   int32_t kindTo = 0, kindFrom = 0, upperTo = 0, upperFrom = 0, elemSize = 0;

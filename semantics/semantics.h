@@ -97,6 +97,10 @@ int Assignable(Node* env, Node* to, Node* from);
 int Comparable(Node* env, Node* t1, Node* t2, Node** common);
 int Coerce(Node* to, Node* from, Node* expr, Node** result);
 int CoerceErr(int32_t err);
+// Whether arbitrary bytes may fill the elements of array type t, as a file read does: no
+// element is or holds a reference or a handle (Semaphore, FileId), or Dangerous is visible
+// in env. False for a type that is no array.
+bool TakesRawBytes(Node* env, Node* t);
 
 // ---- Value-range arithmetic ----
 int AddnOflo(int32_t bothInt, int32_t a, int32_t b, int32_t limit, int32_t* sum);

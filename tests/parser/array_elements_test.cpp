@@ -1,10 +1,12 @@
 // One array stored as another, at each place that stores a value: an assignment, an initial
-// value, an argument and a returned value. Where either element type holds references (an
-// object, an open array, a fixed array of them), the element types must be the same unless
-// Dangerous is imported, or an int would be read as a reference. Arrays of numbers meet
+// value, an argument and a returned value. Where either element type holds references or
+// handles (an object, an open array, a Semaphore, a FileId, a fixed array of them), the
+// element types must be the same unless Dangerous is imported, or an int would be read as a
+// reference or a handle. Arrays of numbers meet
 // whatever their element sizes, as the run-time index check counts bytes. Each program is
 // compiled; a refused one ends with its place's message, an accepted one runs on the test
-// machine and prints LENGTH of the stored array.
+// machine and prints LENGTH of the stored array. Last, the parameter types that a fixed array
+// argument would meet: a fixed array parameter is refused whatever its size.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -53,14 +55,23 @@ std::string Replace(std::string text, const std::string& what, const std::string
   return text;
 }
 
+// The output file of a refused compile ends with the message and "Nested error".
+bool EndsWithMessage(const std::string& ftx, const std::string& message) {
+  const std::string ending = "\r\n" + message + "\r\nNested error";
+  return ftx.size() >= ending.size() &&
+         ftx.compare(ftx.size() - ending.size(), ending.size(), ending) == 0;
+}
+
 std::string Program(const Pair& pair, const Place& place) {
-  std::string source = "// one array stored as another\r\nimport Hardware;\r\n";
+  std::string source =
+      "// one array stored as another\r\nimport Hardware;\r\nimport Semaphores;\r\n"
+      "import Files;\r\n";
   if (pair.dangerous) source += "import Dangerous;\r\n";
   source +=
       "class P { int v; }\r\nclass S { int a; int b; }\r\nclass B { int a; }\r\n"
       "class Things = P[];\r\nclass Rows = Things[];\r\n"
       "class Ints = int[];\r\nclass Chars = char[];\r\n"
-      "class Two = int[2];\r\nclass Three = int[3];\r\n"
+      "class Two = int[2];\r\nclass Three = int[3];\r\nclass SemTwo = Semaphore[2];\r\n"
       "void putc(int c) { Print.datum = c; }\r\n";
   source += std::string(pair.from) + " src;\r\n";
   std::string code = Replace(place.code, "TO", pair.to);
@@ -90,7 +101,18 @@ TEST(ArrayElements, SameElementTypeWhereReferencesAreHeld) {
       // Numbers of other sizes: the index check counts bytes.
       {"int[]", "byte[]", "src = new byte[6];", false, "3"},
       {"Three[]", "Two[]", "src = new Two[3];", false, "2"},
+      // A number read as a Semaphore or a FileId, one handle as the other, and back.
+      {"Semaphore[]", "int[]", "src = new int[3];", false, ""},
+      {"int[]", "Semaphore[]", "src = new Semaphore[3];", false, ""},
+      {"FileId[]", "char[]", "src = new char[3];", false, ""},
+      {"FileId[]", "Semaphore[]", "src = new Semaphore[3];", false, ""},
+      {"Semaphore[]", "int[2]", "", false, ""},
+      {"SemTwo[]", "Two[]", "src = new Two[3];", false, ""},
+      // Handles of one type.
+      {"Semaphore[]", "Semaphore[]", "src = new Semaphore[3];", false, "3"},
+      {"FileId[]", "FileId[2]", "", false, "2"},
       // Dangerous takes every pair.
+      {"Semaphore[]", "int[]", "src = new int[3];", true, "3"},
       {"P[]", "int[]", "src = new int[3];", true, "3"},
       {"B[]", "S[]", "src = new S[3];", true, "3"},
       {"P[2][]", "int[2][]", "src = new Two[3];", true, "3"},
@@ -106,16 +128,45 @@ TEST(ArrayElements, SameElementTypeWhereReferencesAreHeld) {
       const std::string ftx = run.Read("p.ftx");
       if (*pair.length == '\0') {
         EXPECT_NE(status, ExitSuccess);
-        const std::string ending = std::string("\r\n") + place.message + "\r\nNested error";
-        EXPECT_TRUE(ftx.size() >= ending.size() &&
-                    ftx.compare(ftx.size() - ending.size(), ending.size(), ending) == 0)
-            << source << ftx;
+        EXPECT_TRUE(EndsWithMessage(ftx, place.message)) << source << ftx;
         continue;
       }
       ASSERT_EQ(status, ExitSuccess) << source << ftx;
       testsupport::Machine machine = testsupport::Machine::FromFtx(ftx);
       EXPECT_EQ(machine.Run(), testsupport::RunEnd::Halt) << machine.Report();
       EXPECT_EQ(machine.Output(), pair.length) << machine.Report();
+    }
+  }
+}
+
+// A fixed array argument is passed by its address: a parameter of a fixed array type, of
+// any size, would read that address as its elements. Every such parameter is refused; an
+// open array parameter takes the fixed array.
+TEST(ArrayElements, FixedArrayParametersOfAnySizeRefused) {
+  const struct {
+    const char* type;
+    bool refused;
+  } params[] = {
+      {"int[1]", true},   {"char[1]", true}, {"boolean[1]", true}, {"byte[1]", true},
+      {"byte[2]", true},  {"P[1]", true},    {"One", true},        {"Semaphore[1]", true},
+      {"int[3]", true},   {"int[]", false},  {"P[]", false},       {"String", false},
+      {"int", false},     {"byte", false},   {"P", false},         {"Semaphore", false},
+  };
+  for (const auto& param : params) {
+    SCOPED_TRACE(param.type);
+    const std::string source =
+        std::string("// a parameter\r\nimport Semaphores;\r\n") +
+        "class P { int v; }\r\nclass One = int[1];\r\n" + "void use(" + param.type +
+        " a) { }\r\nvoid main() { }\r\n";
+    testsupport::ScratchRun run;
+    run.Write("p.yrn", source);
+    const int status = run.Compile("p.yrn").status;
+    const std::string ftx = run.Read("p.ftx");
+    if (param.refused) {
+      EXPECT_NE(status, ExitSuccess);
+      EXPECT_TRUE(EndsWithMessage(ftx, "Parameter type must be 1 or 2 bytes")) << ftx;
+    } else {
+      EXPECT_EQ(status, ExitSuccess) << ftx;
     }
   }
 }

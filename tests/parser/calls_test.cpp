@@ -171,4 +171,40 @@ TEST_F(Calls, SemaphoresAndFiles) {
   Expect(bench_, Case{"Read(fid, m)", "io{16}(-, dr($fid_at), $m_at, -)", "$int", kMin, kMax});
 }
 
+// Read fills its data array with file bytes: an element that is or holds a reference or a
+// handle would be forged from them. Write only copies the words out.
+TEST_F(Calls, ReadDataHoldsNoReferenceOrHandle) {
+  bench_.Import("Semaphores").Import("Files");
+  bench_.Declare([](testsupport::BenchScope& s) {
+    Node* classType = s.Named("C");
+    s.Variable("cs", s.OpenArray("C_open", classType));
+    s.Variable("cp", s.FixedArray("C_2", classType, 2));
+    s.Variable("ss", s.OpenArray("String_open", s.Named("String")));
+    s.Variable("rows", s.OpenArray("int_open_open", s.Named("int_open")));
+    s.Variable("sems", s.OpenArray("Semaphore_open", s.Named("Semaphore")));
+    s.Variable("fids", s.FixedArray("FileId_2", s.Named("FileId"), 2));
+    s.Variable("crow", s.OpenArray("C_2_open", s.Named("C_2")));
+    s.Variable("irow", s.OpenArray("int_3_open", s.Named("int_3")));
+  });
+  const char* refused[] = {"Read(fid, cs)",   "Read(fid, cp)",   "Read(fid, ss)",
+                           "Read(fid, rows)", "Read(fid, sems)", "Read(fid, fids)",
+                           "Read(fid, crow)"};
+  for (const char* call : refused) {
+    Expect(bench_, Failing{call, "Data array of int, byte, char or boolean expected for Read"});
+  }
+  const Case cases[] = {
+      {"Read(fid, irow)", "io{16}(-, dr($fid_at), dr($irow_at), -)", "$int", kMin, kMax},
+      {"Read(fid, oc)", "io{16}(-, dr($fid_at), dr($oc_at), -)", "$int", kMin, kMax},
+      {"Read(fid, ba)", "io{16}(-, dr($fid_at), $ba_at, -)", "$int", kMin, kMax},
+      {"Write(fid, cs)", "io{17}(-, dr($fid_at), dr($cs_at), -)", "$int", kMin, kMax},
+      {"Write(fid, sems)", "io{17}(-, dr($fid_at), dr($sems_at), -)", "$int", kMin, kMax},
+  };
+  for (const Case& c : cases) Expect(bench_, c);
+  bench_.Import("Dangerous");
+  Expect(bench_, Case{"Read(fid, cs)", "io{16}(-, dr($fid_at), dr($cs_at), -)", "$int", kMin,
+                      kMax});
+  Expect(bench_, Case{"Read(fid, fids)", "io{16}(-, dr($fid_at), $fids_at, -)", "$int", kMin,
+                      kMax});
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // Assignability, common types and conversion nodes, with the open-array rule as mended: a
 // scalar or a class reference goes into a String or T[] only where Dangerous is imported, and
-// so does an array whose element type differs from the target's where either holds references.
+// so does an array whose element type differs from the target's where either holds references
+// or handles (Semaphore, FileId).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,6 +32,15 @@ class Compatibility : public testsupport::BuiltinRun {
     names_["C2Open"] = Open("C2");
     names_["DOpen"] = Open("D");
     names_["C5"] = Fixed("C", 5);
+    // The two handle types as the packages make them.
+    names_["Semaphore"] = P("ty{\"Semaphore\"}(-, sz{2}(), no())");
+    names_["FileId"] = P("ty{\"FileId\"}(-, sz{2}(), no())");
+    names_["SemaphoreOpen"] = Open("Semaphore");
+    names_["FileIdOpen"] = Open("FileId");
+    names_["Semaphore5"] = Fixed("Semaphore", 5);
+    names_["int5Open"] = Open("int5");
+    names_["C5Open"] = Open("C5");
+    names_["intOpenOpen"] = Open("intOpen");
     Node* marker = P("no()");
     ASSERT_EQ(into(KeyDangerous, env_, marker, &dangerous_), 1);
   }
@@ -79,6 +89,15 @@ TEST_F(Compatibility, Assignable) {
       {"$C5", "$int5", 0, 1},
       {"$COpen", "$C5", 1, 1},
       {"$COpen", "$C2Open", 1, 1},     // references to one class
+      // Elements that are handles: the same handle type, or Dangerous.
+      {"$SemaphoreOpen", "$intOpen", 0, 1},
+      {"$intOpen", "$SemaphoreOpen", 0, 1},
+      {"$FileIdOpen", "$char5", 0, 1},
+      {"$SemaphoreOpen", "$FileIdOpen", 0, 1},
+      {"$Semaphore5", "$int5", 0, 1},
+      {"$SemaphoreOpen", "$Semaphore5", 1, 1},
+      {"$Semaphore", "$int", 0, 0},
+      {"$FileId", "$Semaphore", 0, 0},
       {"$C", "$nullType", 1, 1},
       {"$nullType", "$C", 0, 0},
       {"$C", "$D", 0, 0},
@@ -90,6 +109,35 @@ TEST_F(Compatibility, Assignable) {
     SCOPED_TRACE(std::string(c.to) + " <- " + c.from);
     EXPECT_EQ(Assignable(env_, P(c.to), P(c.from)), c.plain);
     EXPECT_EQ(Assignable(dangerous_, P(c.to), P(c.from)), c.dangerous);
+  }
+}
+
+// Whether file bytes may fill an array: its elements hold no reference and no handle, at
+// any depth of fixed arrays, unless Dangerous is imported.
+TEST_F(Compatibility, TakesRawBytes) {
+  struct Case {
+    const char* type;
+    bool plain;
+    bool dangerous;
+  };
+  const Case cases[] = {
+      {"$intOpen", true, true},
+      {"$String", true, true},
+      {"$byte3", true, true},
+      {"$int5Open", true, true},       // rows of ints
+      {"$COpen", false, true},
+      {"$C5", false, true},
+      {"$C5Open", false, true},        // rows of references
+      {"$intOpenOpen", false, true},   // rows held by reference
+      {"$SemaphoreOpen", false, true},
+      {"$FileIdOpen", false, true},
+      {"$Semaphore5", false, true},
+      {"$int", false, false},          // no array
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    EXPECT_EQ(TakesRawBytes(env_, P(c.type)), c.plain);
+    EXPECT_EQ(TakesRawBytes(dangerous_, P(c.type)), c.dangerous);
   }
 }
 
