@@ -19,6 +19,7 @@ namespace {
 
 // Parse state of one call.
 std::string templateText;  // empty when none is stored
+std::string templateLine;  // the line that stored it
 int templateCounter = -1;
 int currentMemory = 0;  // record position of the memory that DATA fills
 int lastMemory = 0;     // record position of the last ROM/RAM in the chain
@@ -33,6 +34,19 @@ bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
 // Powers of two for address bits 0..16 (larger memories are refused).
 int Words(int abits) { return abits >= 0 && abits <= 16 ? 1 << abits : 0; }
+
+// Reports text followed by line (for lines that are not the last line).
+void ReportLine(const char* text, const std::string& line) {
+  ReportError(text);
+  OutText(line.c_str());
+  FlushOut();
+}
+
+// A template that no line used is reported when it is dropped.
+void DropUnusedTemplate() {
+  if (!templateText.empty()) ReportLine(" Template not used: ", templateLine);
+  templateText.clear();
+}
 
 void Debug(int level, const char* text) {
   if (DebugLevel > level) OutText(text);
@@ -112,6 +126,7 @@ void HexStatement(const Statement& st) {
 
 void DataStatement(const Statement& st) {
   int start;
+  bool selects = true;  // "ROM DATA" and "RAM DATA" choose the current memory
   if (st.id1 == IdRam && RamHead != 0) {
     currentMemory = SymGet(RamHead, SymDefining);
     start = 0;
@@ -122,6 +137,7 @@ void DataStatement(const Statement& st) {
     RomHead = 0;
   } else {
     start = ParseValue(st.word(1), 0);
+    selects = false;
   }
   if (currentMemory <= 0) {
     ReportWithLine("No ROM for this DATA: ");
@@ -135,6 +151,8 @@ void DataStatement(const Statement& st) {
     ReportWithLine("DATA out of address space: ");
     return;
   }
+  // Without values only the memory-choosing forms do something.
+  if (count == 0 && !selects) ReportWithLine(" No DATA values: ");
   std::vector<int> read;
   for (int k = 3; k <= st.count(); k++) {
     bool number;
@@ -211,6 +229,7 @@ void MemoryStatement(const Statement& st, bool isRam) {
   for (int input : inputs) PutNetWord(input);
   PutNetWord(-1);
 
+  bool clash = false;
   for (int bit = 0; bit < width; bit++) {
     char bitName[kWordBufferSize + 16];
     bitName[0] = 0;
@@ -218,9 +237,15 @@ void MemoryStatement(const Statement& st, bool isRam) {
     AppendText(static_cast<int>(sizeof bitName), bitName, ".");
     AppendText(static_cast<int>(sizeof bitName), bitName, IntText(bit));
     int id = InternName(bitName);
-    SymSet(id, SymNetPos, NetSize);
+    // A bit name defined before keeps its definition; the bit's entry is
+    // still planned so that the entries stay in bit order.
+    if (SymGet(id, SymDefining) != 0) {
+      clash = true;
+    } else {
+      SymSet(id, SymNetPos, NetSize);
+      Define(id);
+    }
     NetSize += 5;
-    Define(id);
     PutNetWord(MBIT);
     PutNetWord(id);
     PutNetWord(record);
@@ -230,9 +255,11 @@ void MemoryStatement(const Statement& st, bool isRam) {
   int64_t grow = isRam ? static_cast<int64_t>(Words(abits)) + st.count() + 7
                        : 2 * static_cast<int64_t>(Words(abits)) + st.count() + 8;
   MemSize = static_cast<int>(static_cast<uint32_t>(MemSize) + static_cast<uint32_t>(grow));
+  if (clash) ReportWithLine("Name already defined: ");
 }
 
 void ClockLine(const Statement& st) {
+  if (st.count() > 5) ReportWithLine(" Excess inputs ignored: ");
   for (int k = 1; k <= 5; k++) {
     if (DecimalTooLarge(st.word(k))) return ReportWithLine("Number too large: ");
   }
@@ -302,9 +329,11 @@ void ParseStatement(std::string statement, int lineStart, int lineEnd) {
   if (st.id2 == IdHex) st.words[0] += ' ';
   st.id1 = InternName(st.word(1));
   if (st.id1 == IdDebug) {
+    if (count > 3) ReportWithLine(" Excess inputs ignored: ");
     DebugLevel = ParseDecimal(st.word(2));
     int sim = ParseDecimal(st.word(3));
     if (sim > 0) SimDebug = sim;
+    FlushOut();
     return;
   }
   if (DebugLevel > 1) {
@@ -395,6 +424,7 @@ void ParseNetlist(const char* text, int length) {
     // Line breaks and other control bytes only separate lines.
     for (;;) {
       if (pos >= length) {
+        DropUnusedTemplate();
         if (OpenChip != 0) {
           ReportError("Missing CHIP END");
           FlushOut();
@@ -453,7 +483,9 @@ void ParseNetlist(const char* text, int length) {
       lastLine = line;
       statement = line.substr(0, commentAt);
     } else if (star == 0 || line[star - 1] != ' ') {
+      DropUnusedTemplate();
       templateText = line.substr(0, commentAt);
+      templateLine = line;
       lastLine = line;
       if (DebugLevel > 1) OutLine(templateText.c_str());
       continue;
@@ -477,7 +509,10 @@ void ParseNetlist(const char* text, int length) {
       } else {
         templateText.clear();
         templateCounter = -1;
+        ReportLine("Invalid template count: ", line);
       }
+    } else {
+      ReportLine("No template for this line: ", line);
     }
     if (statement.size() > static_cast<size_t>(kLineSize)) {
       ReportWithLine("Statement longer than 998 characters: ");
