@@ -151,8 +151,6 @@ void DataStatement(const Statement& st) {
     ReportWithLine("DATA out of address space: ");
     return;
   }
-  // Without values only the memory-choosing forms do something.
-  if (count == 0 && !selects) ReportWithLine(" No DATA values: ");
   std::vector<int> read;
   for (int k = 3; k <= st.count(); k++) {
     bool number;
@@ -187,6 +185,8 @@ void DataStatement(const Statement& st) {
       OutDecimal(NetIndex[values + k]);
     }
   }
+  // Without values only the memory-choosing forms do something.
+  if (count == 0 && !selects) ReportWithLine(" No DATA values: ");
 }
 
 // ROM and RAM: width data bits, k address inputs; a RAM also has a control
@@ -259,7 +259,6 @@ void MemoryStatement(const Statement& st, bool isRam) {
 }
 
 void ClockLine(const Statement& st) {
-  if (st.count() > 5) ReportWithLine(" Excess inputs ignored: ");
   for (int k = 1; k <= 5; k++) {
     if (DecimalTooLarge(st.word(k))) return ReportWithLine("Number too large: ");
   }
@@ -285,6 +284,7 @@ void ClockLine(const Statement& st) {
     OutText(" TraPh=");
     OutDecimal(TraPh);
   }
+  if (st.count() > 5) ReportWithLine(" Excess inputs ignored: ");
 }
 
 void Dispatch(const Statement& st) {

@@ -394,3 +394,15 @@ TEST_F(NetlistTest, DebugLevelTwoEchoesStatements) {
             "\n*: 54-59.3 'q = a' 28 Equate "
             "\n*: 60-67.4 '5 5 0 1' 108 doClox=-5 ClockRate=5\n PonDelay=2 Trate=1=1 TraPh=0");
 }
+
+// A warning about ignored words comes on its own line after the statement's
+// debug echo, not inside it.
+TEST_F(NetlistTest, WarningsFollowTheDebugEcho) {
+  Parse("+DB+ 2\n5 5 0 1 0 7\nr ROM 4 a\n1 DATA\n");
+  EXPECT_EQ(Window(),
+            "\n*: 7-18.6 '5 5 0 1 0 7' 72 doClox=-5 ClockRate=5\n PonDelay=2 Trate=1=1 TraPh=0"
+            "\n---  Excess inputs ignored: 5 5 0 1 0 7"
+            "\n*: 19-28.4 'r ROM 4 a' 16 ROM 4,2"
+            "\n*: 29-35.2 '1 DATA' 24 DATA 2,1\n  -- r[1/2]"
+            "\n---  No DATA values: 1 DATA");
+}
