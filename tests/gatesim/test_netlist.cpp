@@ -45,32 +45,15 @@ TEST_F(NetlistTest, TemplateRepeatsCountingDown) {
   EXPECT_EQ(Window(), "\n*** No template for this line: 1 *");
 }
 
-// A use that makes no statement is an error at its line; a template that no
-// line uses is a warning at the template's line.
-TEST_F(NetlistTest, TemplatesThatMakeNothingAreReported) {
-  struct Case {
-    const char* text;
-    const char* shown;
-    int errors;
-  } cases[] = {
-      {"s GATE 0 *\n", "\n*** No template for this line: s GATE 0 *", 1},
-      {"s.* GATE a\ns GATE 0 * ; c\n", "\n*** Invalid template count: s GATE 0 * ; c", 1},
-      {"s.* GATE a\nn *\n0 *\n", "\n*** Invalid template count: n *\n*** No template for this line: 0 *", 2},
-      {"s.* GATE a\n-1 *\n", "\n*** Invalid template count: -1 *", 1},
-      {"s GATE b*c\n", "\n---  Template not used: s GATE b*c", 0},
-      {"s.* GATE a ; one\n; 3 *\n", "\n---  Template not used: s.* GATE a ; one", 0},
-      {"s.* GATE a\nt.* GATE b\n1 *\n", "\n---  Template not used: s.* GATE a", 0},
-  };
-  for (const Case& c : cases) {
-    Fresh();
-    EXPECT_EQ(Shown([&] { Parse(c.text); }), c.shown) << c.text;
-    EXPECT_EQ(ErrorCount, c.errors) << c.text;
-    EXPECT_EQ(Defining("s.0"), 0) << c.text;
-    EXPECT_EQ(Defining("s"), 0) << c.text;
-  }
-  // The template that replaced the unused one ran.
+// Template uses that make nothing define nothing (the messages are in
+// MessagesQuoteTheLastLine); a template that replaces an unused one runs.
+TEST_F(NetlistTest, TemplatesThatMakeNothingDefineNothing) {
+  Parse("s GATE 0 *\ns.* GATE a\ns GATE 0 *\ns.* GATE a\nt.* GATE b\n1 *\n");
+  EXPECT_EQ(Defining("s"), 0);
+  EXPECT_EQ(Defining("s.0"), 0);
   EXPECT_NE(Defining("t.1"), 0);
   EXPECT_NE(Defining("t.0"), 0);
+  EXPECT_EQ(ErrorCount, 2);
 }
 
 TEST_F(NetlistTest, BackslashJoinsLinesAndCommentsEndThem) {
@@ -129,6 +112,15 @@ TEST_F(NetlistTest, MessagesQuoteTheLastLine) {
       {"c CHIP 1 o\n", "\n*** Missing CHIP END", 1},
       {"c CHIP 1 o\nd END\n", "\n*** Name mismatch in CHIP END c/d END", 1},
       {"c CHIP 1 o\nd c 1\nc END\n", "\n*** Invalid CHIP component: d c 1", 1},
+      // A template use that makes nothing is an error at its line; a template
+      // that no line uses is a warning at the template's line.
+      {"s GATE 0 *\n", "\n*** No template for this line: s GATE 0 *", 1},
+      {"s.* GATE a\ns GATE 0 * ; c\n", "\n*** Invalid template count: s GATE 0 * ; c", 1},
+      {"s.* GATE a\nn *\n0 *\n", "\n*** Invalid template count: n *\n*** No template for this line: 0 *", 2},
+      {"s.* GATE a\n-1 *\n", "\n*** Invalid template count: -1 *", 1},
+      {"s GATE b*c\n", "\n---  Template not used: s GATE b*c", 0},
+      {"s.* GATE a ; one\n; 3 *\n", "\n---  Template not used: s.* GATE a ; one", 0},
+      {"s.* GATE a\nt.* GATE b\n1 *\n", "\n---  Template not used: s.* GATE a", 0},
       {"c CHIP 1 o\nc END o\n", "\n---  Excess inputs ignored: c END o", 0},
       {"2 1 0 1 0 5\n", "\n---  Excess inputs ignored: 2 1 0 1 0 5", 0},
       {"+DB+ 0 0 0\n", "\n---  Excess inputs ignored: +DB+ 0 0 0", 0},
