@@ -69,6 +69,7 @@ void ChipStatement(const Statement& st) {
 }
 
 void EndStatement(const Statement& st) {
+  if (st.count() > 2) ReportWithLine(" Excess inputs ignored: ");
   int chipName = OpenChip > 0 ? NetWord(OpenChip + RecName) : 0;
   if (OpenChip > 0 && st.id1 == chipName) {
     NetIndex[OpenChip + ChipBodyEnd] = NextNetx;
@@ -95,6 +96,8 @@ void EndStatement(const Statement& st) {
 
 void InstanceStatement(const Statement& st) {
   int chip = SymGet(st.id2, SymDefining);
+  // The open definition has no body yet: its instance would copy nothing.
+  if (chip == OpenChip) return ReportWithLine("Invalid CHIP component: ");
   int inputs = NetWord(chip + ChipInputs);
   int bodyStart = NetWord(chip + ChipBodyStart);
   int bodyEnd = NetWord(chip + ChipBodyEnd);
@@ -125,7 +128,11 @@ void InstanceStatement(const Statement& st) {
   std::string inputPrefix = inst + "." + chipName;
   for (int k = 0; k < inputs; k++) {
     int alias = InternJoined(inputPrefix, IntText(k));
-    if (SymGet(alias, SymDefining) != 0) clash = true;
+    // A name defined before keeps its definition; the alias is left out.
+    if (SymGet(alias, SymDefining) != 0) {
+      clash = true;
+      continue;
+    }
     SymSet(alias, SymDefining, NextNetx);
     int target = k < given ? targets[static_cast<size_t>(k)] : static_cast<int>(IdX);
     PutNetWord(EQU);
@@ -142,6 +149,17 @@ void InstanceStatement(const Statement& st) {
     if (len == 0) break;
     int kind = NetIndex[pos];
     int copy = NextNetx;
+    // The record's own name, renamed when it is local. A name defined before
+    // keeps its definition, and this copy is left out: it would otherwise
+    // take the other's net position.
+    int ownName = NetIndex[pos + RecName];
+    bool ownLocal = ownName < -1;
+    int ownRenamed = ownLocal ? InternJoined(inst, SymText(ownName)) : 0;
+    if (ownLocal && ownRenamed > kLastReservedId && SymGet(ownRenamed, SymDefining) != 0) {
+      clash = true;
+      pos += len;
+      continue;
+    }
     int reserved = 0;
     if (kind == GATE && OpenChip == 0) {
       reserved = NetSize;
@@ -151,22 +169,18 @@ void InstanceStatement(const Statement& st) {
       int word = NetIndex[pos + i];
       bool local = i > RecKind && word < -1 && (kind != DATA || i == RecName);
       if (local) {
-        int renamed = InternJoined(inst, SymText(word));
+        int renamed = i == RecName ? ownRenamed : InternJoined(inst, SymText(word));
         if (i == RecName && renamed > kLastReservedId) {
-          if (SymGet(renamed, SymDefining) == 0) {
-            SymSet(renamed, SymDefining, copy);
-            if (kind == GATE && reserved > 0) SymSet(renamed, SymNetPos, reserved);
-            if (DebugLevel > 3) {
-              OutText(" ~ ");
-              OutDecimal(copy);
-              OutText(": ");
-              OutDecimal(renamed);
-              OutText("=");
-              OutDecimal(reserved);
-              FlushOut();
-            }
-          } else {
-            clash = true;
+          SymSet(renamed, SymDefining, copy);
+          if (kind == GATE && reserved > 0) SymSet(renamed, SymNetPos, reserved);
+          if (DebugLevel > 3) {
+            OutText(" ~ ");
+            OutDecimal(copy);
+            OutText(": ");
+            OutDecimal(renamed);
+            OutText("=");
+            OutDecimal(reserved);
+            FlushOut();
           }
         }
         word = StoredName(renamed);

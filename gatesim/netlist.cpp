@@ -19,6 +19,7 @@ namespace {
 
 // Parse state of one call.
 std::string templateText;  // empty when none is stored
+std::string templateLine;  // the line that stored it
 int templateCounter = -1;
 int currentMemory = 0;  // record position of the memory that DATA fills
 int lastMemory = 0;     // record position of the last ROM/RAM in the chain
@@ -33,6 +34,19 @@ bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
 // Powers of two for address bits 0..16 (larger memories are refused).
 int Words(int abits) { return abits >= 0 && abits <= 16 ? 1 << abits : 0; }
+
+// Reports text followed by line (for lines that are not the last line).
+void ReportLine(const char* text, const std::string& line) {
+  ReportError(text);
+  OutText(line.c_str());
+  FlushOut();
+}
+
+// A template that no line used is reported when it is dropped.
+void DropUnusedTemplate() {
+  if (!templateText.empty()) ReportLine(" Template not used: ", templateLine);
+  templateText.clear();
+}
 
 void Debug(int level, const char* text) {
   if (DebugLevel > level) OutText(text);
@@ -113,6 +127,7 @@ void HexStatement(const Statement& st) {
 void DataStatement(const Statement& st) {
   int start = 0;
   NumberRead address = NumberRead::Whole;
+  bool selects = true;  // "ROM DATA" and "RAM DATA" choose the current memory
   if (st.id1 == IdRam && RamHead != 0) {
     currentMemory = SymGet(RamHead, SymDefining);
     start = 0;
@@ -125,6 +140,7 @@ void DataStatement(const Statement& st) {
     // An address that is no number lies outside every memory.
     address = ReadValue(st.word(1), 0, INT32_MAX, start);
     if (address == NumberRead::NotNumber) start = -1;
+    selects = false;
   }
   if (currentMemory <= 0) {
     ReportWithLine("No ROM for this DATA: ");
@@ -172,6 +188,8 @@ void DataStatement(const Statement& st) {
       OutDecimal(NetIndex[values + k]);
     }
   }
+  // Without values only the memory-choosing forms do something.
+  if (count == 0 && !selects) ReportWithLine(" No DATA values: ");
 }
 
 // ROM and RAM: width data bits, k address inputs; a RAM also has a control
@@ -216,6 +234,7 @@ void MemoryStatement(const Statement& st, bool isRam) {
   for (int input : inputs) PutNetWord(input);
   PutNetWord(-1);
 
+  bool clash = false;
   for (int bit = 0; bit < width; bit++) {
     char bitName[kWordBufferSize + 16];
     bitName[0] = 0;
@@ -223,9 +242,15 @@ void MemoryStatement(const Statement& st, bool isRam) {
     AppendText(static_cast<int>(sizeof bitName), bitName, ".");
     AppendText(static_cast<int>(sizeof bitName), bitName, IntText(bit));
     int id = InternName(bitName);
-    SymSet(id, SymNetPos, NetSize);
+    // A bit name defined before keeps its definition; the bit's entry is
+    // still planned so that the entries stay in bit order.
+    if (SymGet(id, SymDefining) != 0) {
+      clash = true;
+    } else {
+      SymSet(id, SymNetPos, NetSize);
+      Define(id);
+    }
     NetSize += 5;
-    Define(id);
     PutNetWord(MBIT);
     PutNetWord(id);
     PutNetWord(record);
@@ -235,6 +260,7 @@ void MemoryStatement(const Statement& st, bool isRam) {
   int64_t grow = isRam ? static_cast<int64_t>(Words(abits)) + st.count() + 7
                        : 2 * static_cast<int64_t>(Words(abits)) + st.count() + 8;
   MemSize = static_cast<int>(static_cast<uint32_t>(MemSize) + static_cast<uint32_t>(grow));
+  if (clash) ReportWithLine("Name already defined: ");
 }
 
 void ClockLine(const Statement& st) {
@@ -271,6 +297,7 @@ void ClockLine(const Statement& st) {
     OutText(" TraPh=");
     OutDecimal(TraPh);
   }
+  if (st.count() > 5) ReportWithLine(" Excess inputs ignored: ");
 }
 
 void Dispatch(const Statement& st) {
@@ -315,6 +342,7 @@ void ParseStatement(std::string statement, int lineStart, int lineEnd) {
   if (st.id2 == IdHex) st.words[0] += ' ';
   st.id1 = InternName(st.word(1));
   if (st.id1 == IdDebug) {
+    if (count > 3) ReportWithLine(" Excess inputs ignored: ");
     int level = 0, sim = 0;
     if (RefusedNumber(ReadDecimal(st.word(2), level)) || RefusedNumber(ReadDecimal(st.word(3), sim))) {
       FlushOut();
@@ -322,6 +350,7 @@ void ParseStatement(std::string statement, int lineStart, int lineEnd) {
     }
     DebugLevel = level;
     if (sim > 0) SimDebug = sim;
+    FlushOut();
     return;
   }
   if (DebugLevel > 1) {
@@ -418,6 +447,7 @@ void ParseNetlist(const char* text, int length) {
     // Line breaks and other control bytes only separate lines.
     for (;;) {
       if (pos >= length) {
+        DropUnusedTemplate();
         if (OpenChip != 0) {
           ReportError("Missing CHIP END");
           FlushOut();
@@ -476,21 +506,19 @@ void ParseNetlist(const char* text, int length) {
       lastLine = line;
       statement = line.substr(0, commentAt);
     } else if (star == 0 || line[star - 1] != ' ') {
+      DropUnusedTemplate();
       templateText = line.substr(0, commentAt);
+      templateLine = line;
       lastLine = line;
       if (DebugLevel > 1) OutLine(templateText.c_str());
       continue;
     } else if (!templateText.empty()) {
+      NumberRead templateRead = NumberRead::Whole;
       if (templateCounter < 0) {
-        // A count that is no number gives nothing; one too large is refused.
+        // A count that is no number or too large is refused, and the template dropped.
         int count = -1;
-        NumberRead read = ReadDecimal(GetWord(1, line.c_str()), count);
-        if (read == NumberRead::TooLarge) {
-          ReportError("Number too large: ");
-          OutText(line.c_str());
-          FlushOut();
-        }
-        templateCounter = read == NumberRead::Whole ? count : -1;
+        templateRead = ReadDecimal(GetWord(1, line.c_str()), count);
+        templateCounter = templateRead == NumberRead::Whole ? count : -1;
       }
       if (templateCounter >= 0) {
         const char* number = IntText(templateCounter);
@@ -510,7 +538,10 @@ void ParseNetlist(const char* text, int length) {
       } else {
         templateText.clear();
         templateCounter = -1;
+        ReportLine(templateRead == NumberRead::TooLarge ? "Number too large: " : "Invalid template count: ", line);
       }
+    } else {
+      ReportLine("No template for this line: ", line);
     }
     if (statement.size() > static_cast<size_t>(kLineSize)) {
       ReportWithLine("Statement longer than 998 characters: ");

@@ -156,9 +156,27 @@ TEST_F(MacrosTest, InstanceNameClashIsReported) {
     EXPECT_EQ(Shown([&] { Parse(c.text); }), c.shown) << c.text;
     EXPECT_EQ(ErrorCount, 1) << c.text;
   }
-  // The gate defined first keeps its record and its position.
+  // The names defined first keep their records and positions.
   EXPECT_EQ(NetWord(Defining("a1.abc") + RecName), Id("a1.abc"));
   EXPECT_EQ(NetPos("a1.abc"), 12);
+  EXPECT_EQ(KindOf("a2.Add.1"), GATE);
+  EXPECT_EQ(KindOf("a3.0"), GATE);
+}
+
+// The clashing copy is left out: it plans no net positions and writes no
+// record that could take the other gate's place.
+TEST_F(MacrosTest, ClashingCopyIsLeftOut) {
+  Parse("a.abc gate p\n");
+  int before = NetSize;
+  Parse("a Add p q r\n");
+  EXPECT_EQ(ErrorCount, 1);
+  // Nine gates of 25 inputs, less abc with its 3 inputs.
+  EXPECT_EQ(NetSize, before + (25 - 3) + 8 * 3);
+  int records = 0;
+  for (int pos = 1; pos < NextNetx && RecordLength(pos) > 0; pos += RecordLength(pos)) {
+    if (NetIndex[pos] == GATE && NetIndex[pos + RecName] == Id("a.abc")) records++;
+  }
+  EXPECT_EQ(records, 1);
 }
 
 TEST_F(MacrosTest, InvalidComponentsInsideADefinition) {

@@ -36,17 +36,24 @@ TEST_F(NetlistTest, TemplateRepeatsCountingDown) {
     pos += 6;
   }
   EXPECT_EQ(Record(Defining("t")), Gate(Id("t"), Ids({"s.0"})));
-  // The template is used up: a second use makes an empty statement.
+  EXPECT_EQ(ErrorCount, 0);
+  // The template is used up: a second use has none.
   Parse("u.* GATE v\n0 *\n1 *\n");
   EXPECT_NE(Defining("u.0"), 0);
   EXPECT_EQ(Defining("u.1"), 0);
-  EXPECT_EQ(ErrorCount, 0);
+  EXPECT_EQ(ErrorCount, 1);
+  EXPECT_EQ(Window(), "\n*** No template for this line: 1 *");
 }
 
-TEST_F(NetlistTest, TemplateUseWithoutNumberIsEmpty) {
-  Parse("s.* GATE a\nn *\n0 *\n");
+// Template uses that make nothing define nothing (the messages are in
+// MessagesQuoteTheLastLine); a template that replaces an unused one runs.
+TEST_F(NetlistTest, TemplatesThatMakeNothingDefineNothing) {
+  Parse("s GATE 0 *\ns.* GATE a\ns GATE 0 *\ns.* GATE a\nt.* GATE b\n1 *\n");
+  EXPECT_EQ(Defining("s"), 0);
   EXPECT_EQ(Defining("s.0"), 0);
-  EXPECT_EQ(ErrorCount, 0);
+  EXPECT_NE(Defining("t.1"), 0);
+  EXPECT_NE(Defining("t.0"), 0);
+  EXPECT_EQ(ErrorCount, 2);
 }
 
 TEST_F(NetlistTest, BackslashJoinsLinesAndCommentsEndThem) {
@@ -121,12 +128,67 @@ TEST_F(NetlistTest, MessagesQuoteTheLastLine) {
       {"C CHIP 1x o\no GATE 1\nC END\n", "\n*** Invalid number: C CHIP 1x o", 1},
       {"+DB+ 4294967297\n", "\n*** Number too large: +DB+ 4294967297", 1},
       {"s.* GATE 1\n4294967296 * ; copies\n", "\n*** Number too large: 4294967296 * ; copies", 1},
+      {"c CHIP 1 o\nd c 1\nc END\n", "\n*** Invalid CHIP component: d c 1", 1},
+      // A template use that makes nothing is an error at its line; a template
+      // that no line uses is a warning at the template's line.
+      {"s GATE 0 *\n", "\n*** No template for this line: s GATE 0 *", 1},
+      {"s.* GATE a\ns GATE 0 * ; c\n", "\n*** Invalid template count: s GATE 0 * ; c", 1},
+      {"s.* GATE a\nn *\n0 *\n", "\n*** Invalid template count: n *\n*** No template for this line: 0 *", 2},
+      {"s.* GATE a\n-1 *\n", "\n*** Invalid template count: -1 *", 1},
+      {"s GATE b*c\n", "\n---  Template not used: s GATE b*c", 0},
+      {"s.* GATE a ; one\n; 3 *\n", "\n---  Template not used: s.* GATE a ; one", 0},
+      {"s.* GATE a\nt.* GATE b\n1 *\n", "\n---  Template not used: s.* GATE a", 0},
+      {"c CHIP 1 o\nc END o\n", "\n---  Excess inputs ignored: c END o", 0},
+      {"2 1 0 1 0 5\n", "\n---  Excess inputs ignored: 2 1 0 1 0 5", 0},
+      {"+DB+ 0 0 0\n", "\n---  Excess inputs ignored: +DB+ 0 0 0", 0},
+      {"r ROM 4 a.2 - -\n3 DATA ; none\n", "\n---  No DATA values: 3 DATA ; none", 0},
+      {"r ROM 4 a.2 - -\nROM DATA\n3 DATA 1\n", "", 0},
   };
   for (const Case& c : cases) {
     Fresh();
     EXPECT_EQ(Shown([&] { Parse(c.text); }), c.shown) << c.text;
     EXPECT_EQ(ErrorCount, c.errors) << c.text;
   }
+}
+
+// A memory's bit name defined before, in any case and as anything, keeps its
+// definition; the memory is reported and its other bits are defined.
+TEST_F(NetlistTest, MemoryBitNamesAreDefinedOnce) {
+  struct Case {
+    const char* text;
+    const char* shown;
+    int kind;  // of r.1
+  } cases[] = {
+      {"r.1 = 1\nr ROM 4 a\n", "\n*** Name already defined: r ROM 4 a", EQU},
+      {"R.1 = 1\nr ROM 4 a\n", "\n*** Name already defined: r ROM 4 a", EQU},
+      {"r.1 GATE 1\nr ROM 4 a\n", "\n*** Name already defined: r ROM 4 a", GATE},
+      {"r.1 ROM 2 a\nR RAM 4 a w d.0 + + +\n", "\n*** Name already defined: R RAM 4 a w d.0 + + +", ROM},
+      {"r.1 Inv a\nr ROM 4 a\n", "\n*** Name already defined: r ROM 4 a", EQU},
+      {"r ROM 4 a\nr.1 GATE 1\n", "\n*** Name already defined: r.1 GATE 1", MBIT},
+  };
+  for (const Case& c : cases) {
+    Fresh();
+    Parse("Inv CHIP 1 o\no GATE Inv.0\nInv END\n");
+    EXPECT_EQ(Shown([&] { Parse(c.text); }), c.shown) << c.text;
+    EXPECT_EQ(ErrorCount, 1) << c.text;
+    int first = Defining("r.1");
+    EXPECT_EQ(NetWord(first), c.kind) << c.text;
+    EXPECT_EQ(NetWord(first + RecName), Id("r.1")) << c.text;
+    // The other bits are the memory's, at their planned places.
+    int mem = Defining("r");
+    ASSERT_TRUE(NetWord(mem) == ROM || NetWord(mem) == RAM) << c.text;
+    int bits = mem + RecordLength(mem);
+    for (int bit : {0, 2, 3}) {
+      std::string name = "r." + std::to_string(bit);
+      EXPECT_EQ(Defining(name.c_str()), bits + 5 * bit) << c.text << name;
+    }
+    EXPECT_EQ(NetPos("r.2") - NetPos("r.0"), 10) << c.text;
+  }
+  // A gate defined first keeps its planned position.
+  Fresh();
+  Parse("r.1 GATE 1\nr ROM 4 a\n");
+  EXPECT_EQ(NetPos("r.1"), 12);
+  EXPECT_EQ(NetPos("r.0"), 16);
 }
 
 TEST_F(NetlistTest, HexColumnsAreNotNets) {
@@ -355,4 +417,16 @@ TEST_F(NetlistTest, DebugLevelTwoEchoesStatements) {
             "\n*: 43-53.4 '0 DATA 1 2' 24 DATA 4,0\n  -- r[0/4] 1 2"
             "\n*: 54-59.3 'q = a' 28 Equate "
             "\n*: 60-67.4 '5 5 0 1' 108 doClox=-5 ClockRate=5\n PonDelay=2 Trate=1=1 TraPh=0");
+}
+
+// A warning about ignored words comes on its own line after the statement's
+// debug echo, not inside it.
+TEST_F(NetlistTest, WarningsFollowTheDebugEcho) {
+  Parse("+DB+ 2\n5 5 0 1 0 7\nr ROM 4 a\n1 DATA\n");
+  EXPECT_EQ(Window(),
+            "\n*: 7-18.6 '5 5 0 1 0 7' 72 doClox=-5 ClockRate=5\n PonDelay=2 Trate=1=1 TraPh=0"
+            "\n---  Excess inputs ignored: 5 5 0 1 0 7"
+            "\n*: 19-28.4 'r ROM 4 a' 16 ROM 4,2"
+            "\n*: 29-35.2 '1 DATA' 24 DATA 2,1\n  -- r[1/2]"
+            "\n---  No DATA values: 1 DATA");
 }
