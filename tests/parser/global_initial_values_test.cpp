@@ -59,12 +59,9 @@ TEST(GlobalInitialValues, ReadAGlobalWithoutOneAsMade) {
   for (const Case& c : cases) {
     const std::string source = Program(c);
     SCOPED_TRACE(c.decls);
-    testsupport::ScratchRun run;
-    run.Write("p.yrn", source);
-    const int status = run.Compile("p.yrn").status;
-    const std::string ftx = run.Read("p.ftx");
-    ASSERT_EQ(status, ExitSuccess) << source << ftx;
-    testsupport::Machine machine = testsupport::Machine::FromFtx(ftx);
+    const testsupport::CompiledProgram compiled = testsupport::CompileProgram(source);
+    ASSERT_EQ(compiled.status, ExitSuccess) << source << compiled.ftx;
+    testsupport::Machine machine = testsupport::Machine::FromFtx(compiled.ftx);
     EXPECT_EQ(machine.Run(), testsupport::RunEnd::Halt) << machine.Report();
     EXPECT_EQ(machine.Output(), c.output) << machine.Report();
   }

@@ -34,12 +34,9 @@ TEST(RunTimeCounts, NegativeOrTooLargeStopsAtTheNew) {
     for (const int32_t count : {-1, -32760, -32767, -32768, type.tooMany, 0, 5}) {
       const std::string source = Program(type.name, count);
       SCOPED_TRACE(std::string(type.name) + "[" + std::to_string(count) + "]");
-      testsupport::ScratchRun run;
-      run.Write("p.yrn", source);
-      const int status = run.Compile("p.yrn").status;
-      const std::string ftx = run.Read("p.ftx");
-      ASSERT_EQ(status, ExitSuccess) << source << ftx;
-      testsupport::Machine machine = testsupport::Machine::FromFtx(ftx);
+      const testsupport::CompiledProgram compiled = testsupport::CompileProgram(source);
+      ASSERT_EQ(compiled.status, ExitSuccess) << source << compiled.ftx;
+      testsupport::Machine machine = testsupport::Machine::FromFtx(compiled.ftx);
       machine.Run();
       if (count >= 0 && count < type.tooMany) {
         EXPECT_EQ(machine.End(), testsupport::RunEnd::Halt) << machine.Report();
