@@ -1,4 +1,6 @@
 // Object and array creation: "new" with a class, or with an element type and a count.
+#include <algorithm>
+
 #include "parser/exactness.h"
 #include "parser/nodes.h"
 #include "parser/parser.h"
@@ -30,18 +32,19 @@ Node* RangeType(int32_t hi, Node* base) {
   return AnonymousType(2, MakeNode(kRn, nullptr, low, high, base));
 }
 
-// The largest byte count of a block: its size word has 16 bits.
-constexpr int32_t kBlockByteLimit = 0xFFFF;
-
 // A count known at run time, of elements of elemSize bytes: the machine multiplies it by
-// elemSize in 16 bits, so where the product may pass the size word (3 bytes or more), the
-// count is checked like an index into an array of 65535 / elemSize + 1 one-byte elements
-// at address 0, which leaves the count itself: a count that the check refuses (negative
-// ones too) stops the run with the run-time error.
+// elemSize in 16 bits, and LENGTH and the index check read the block's size word as a
+// signed word. So the count is checked like an index into an array of one-byte elements at
+// address 0, which leaves the count itself, and a count the check refuses stops the run
+// with the run-time error: a negative one, for every element size (its product would wrap
+// to a small size, or give a size read as negative), and one whose array would hold more
+// than 32767 bytes, as a constant count may not. The limit, 32767 / elemSize + 1, is at
+// most 32767, the highest that the check's signed word holds: so for 1-byte elements a
+// count of 32767 is refused too.
 Node* CheckedCount(Node* count, int32_t elemSize) {
-  if (elemSize < 3) return count;
+  const int32_t perElement = elemSize > 0 ? kArrayByteLimit / elemSize + 1 : kArrayByteLimit;
   Node* base = MakeNode(kCn, MakeIntLeaf(0));
-  return MakeNode(kRx, MakeIntLeaf(kBlockByteLimit / elemSize + 1), base, count);
+  return MakeNode(kRx, MakeIntLeaf(std::min(perElement, kArrayByteLimit)), base, count);
 }
 
 }  // namespace
@@ -52,16 +55,16 @@ Node* CheckedCount(Node* count, int32_t elemSize) {
 //     ( chi > 0 | clo > chi | the count's range may not decide )
 //     ( clo = chi  I := 0..n-1 over int  !4 E * n <= 32767  bytes := E * n  count := -
 //     | I := int  bytes := E
-//       ( E < 3  count := no(c) | count := no(rx{65535 / E + 1}(cn{0}, c)) ) )
+//       count := no(rx{min(32767 / E + 1, 32767)}(cn{0}, c)) )
 //     S := ar(ty(-, sz{2}, rn(cn{0}, cn{-1}, I)), T)  InsertStuff(ty(-, sz{}, S), S)
 //     type := ty(-, sz{2}, S)  tree := ar{bytes}(-, type, count)  !3 "]"
 //   | IsObject(name, size, type; T) [ "(" ")" ]  tree := al{size}(T) )
 // A new array is always an open-array reference. The count is constant, or refused for a
 // range of no positive value, only where its range may decide (exactness.h). An array of a
 // constant count holds at most 32767 bytes, as a fixed array does; a count known at run time
-// is checked where its product may pass the block's 16-bit size word (CheckedCount). A count
-// range with clo above chi (a negation of a range that holds the least int) stands for every
-// value, positive ones too.
+// is checked when it runs: it must not be negative, nor its array hold more than 32767 bytes
+// (CheckedCount). A count range with clo above chi (a negation of a range that holds the
+// least int) stands for every value, positive ones too.
 int Creator(Node* env, Node** tree, Node** type) {
   Rule r("Creator", CreatorErr, EnvArg(env));
   Node* elementType = nullptr;

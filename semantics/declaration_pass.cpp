@@ -1,22 +1,21 @@
 // The declaration pass: turns one scope's declaration list into its stretch of the code
 // chain, gives offsets to the variables that got none while they were parsed, and builds
-// the pushes that make the scope's storage at run time: the initialised locals' values,
+// the pushes that make the scope's storage at run time: the initialised variables' values,
 // the two header words of the newest fixed-size array, then one block of zero words.
 //
-// The global area is made the same way, unless an initial value of a global makes a call
-// (HoldsCall). The called function would run with its frame where the later globals are
-// still to be pushed, and reach them there through the global base. So then each
-// initialised global's push is a zero word (zz{1}), the area is completed as always (the
-// header words, the zero block, the header stores below the newest array and in final
-// objects), and only then is each initial value computed and stored into its global's
-// place, in declaration order, as an assignment would store it: a byte through bt, a
-// reference value counted once (pt where the push counts it, pm where it is counted
-// already), the old reference (null, or what a call stored there first) released. Every
-// offset stays as it is; a global read before its initial value is stored reads 0. Locals
-// keep their pushes (a called function cannot reach the caller's frame), unless an initial
-// value reads a local declared without one (ReadsUnsetLocal): that local lies above the
-// words pushed so far, in a word that an earlier call may have left, so then the body's
-// locals are made as such a global area is, and the local reads 0, null or an empty array.
+// That order leaves a variable declared without an initial value unmade while the initial
+// values run: its word lies above the words pushed so far, where an earlier computation or
+// call left something. So when an initial value reads such a variable of its own scope
+// (ReadsUnsetVariable), or an initial value of a global makes a call (HoldsCall: the
+// called function would run with its frame where the later globals are still to be
+// pushed, and reach them there through the global base), each initialised variable's push
+// is a zero word (zz{1}), the storage is completed as always (the header words, the zero
+// block, the header stores below the newest array and in final objects), and only then is
+// each initial value computed and stored into its variable's place, in declaration order,
+// as an assignment would store it: a byte through bt, a reference value counted once (pt
+// where the push counts it, pm where it is counted already), the old reference (null, or
+// what a call stored there first) released. Every offset stays as it is; a variable read
+// before its initial value is stored reads 0, false, null or an empty fixed array.
 #include <cstdint>
 #include <vector>
 
@@ -91,10 +90,11 @@ bool GlobalValueCalls(Node* decls) {
 // variable's item as(nn(vr(older, ..)), ..) or as(vr(older, ..), ..).
 Node* Older(Node* item) { return Is(item, kAs) ? At(InitialisedVar(item), 1) : At(item, 1); }
 
-// Whether an initial value of a local variable in the list reads a variable of the list
-// declared without one (a plain variable, a fixed-size array, an object stored in place):
-// the value holds that variable's declaration or its place, which every use shares.
-bool ReadsUnsetLocal(Node* decls) {
+// Whether an initial value of a variable in the list (a global or a local) reads a variable
+// of the list declared without one (a plain variable, a fixed-size array, an object stored
+// in place): the value holds that variable's declaration or its place, which every use
+// shares.
+bool ReadsUnsetVariable(Node* decls) {
   std::vector<Node*> unset;
   for (Node* item = decls; item != nullptr; item = Older(item)) {
     if (Is(item, kVr)) {
@@ -103,8 +103,7 @@ bool ReadsUnsetLocal(Node* decls) {
     }
   }
   for (Node* item = decls; item != nullptr && !unset.empty(); item = Older(item)) {
-    const bool local = !Is(InitialisedVar(item), 14, kGl);
-    if (Is(item, kAs) && local && HoldsAnyOf(At(item, 3), unset)) return true;
+    if (Is(item, kAs) && HoldsAnyOf(At(item, 3), unset)) return true;
   }
   return false;
 }
@@ -117,7 +116,7 @@ bool ReadsUnsetLocal(Node* decls) {
 // pushes; header (-1): the newest fixed-size array with its header words pushed; storage
 // (2, and 1 below the newest array): the other variables; the zero-word block counts the
 // words between; then the line node nn(...) for the caller; methods (-2) above it. When an
-// initial value of a global makes a call, or an initial value of a local reads a local
+// initial value of a global makes a call, or an initial value reads a variable of the scope
 // declared without one, reserve (3) takes the place of first and values (4) follows storage.
 //
 // Each other mode walks the list, older items first, by the first row that matches:
@@ -170,7 +169,7 @@ int CopyOver(Node* env, int32_t mode, Node* code, Node** codeOut, Node** lineNod
   Node* valued = nullptr;
   int32_t start = 0, end = 0, base = 0;
   Node* from = nullptr;
-  const bool reserved = mode == kDriver && (GlobalValueCalls(decls) || ReadsUnsetLocal(decls));
+  const bool reserved = mode == kDriver && (GlobalValueCalls(decls) || ReadsUnsetVariable(decls));
   auto driver = [&] {
     return From(KeyLocationCounter, env, &counter, &level) &&
            CopyOver(env, reserved ? kReserve : kFirst, code, &first, &discarded, decls) &&

@@ -120,12 +120,13 @@ TEST_F(Operands, Creation) {
   const char* const byteArray =
       "ty(-, sz{2}(), #1=ar(ty(-, sz{2}(), rn(cn{0}(), cn{-1}(), $int)), $byte, ty(-, sz(), #1)))";
   Expect(bench_,
-         Case{"new byte[n]", (std::string("ar{1}(-, ") + byteArray + ", no(dr($n_at)))").c_str(),
+         Case{"new byte[n]",
+              (std::string("ar{1}(-, ") + byteArray + ", no(rx{32767}(cn{0}(), dr($n_at))))").c_str(),
               byteArray, kMin, kMax});
   const std::string intCount =
       std::string("ar{2}(-, ") +
       "ty(-, sz{2}(), #1=ar(ty(-, sz{2}(), rn(cn{0}(), cn{-1}(), $int)), $int, "
-      "ty(-, sz(), #1))), no(dr($x_at)))";
+      "ty(-, sz(), #1))), no(rx{16384}(cn{0}(), dr($x_at))))";
   EXPECT_EQ(Parse(bench_, "new int[x]").tree, intCount);
   // A count of one value that the machine does not compute is counted at run time.
   EXPECT_EQ(Parse(bench_, "new int[((x & 1) | 2) << 15 >> 16]").tree.rfind("ar{2}(", 0), 0u);
@@ -154,8 +155,8 @@ TEST_F(Operands, Creation) {
 }
 
 // An array holds at most 32767 bytes, the reach of the index check; a count known at run
-// time whose product may pass the block's 16-bit size word (3 bytes an element or more) is
-// checked as an index into 65535 / size + 1 bytes at address 0, which leaves the count.
+// time is checked as an index into 32767 / size + 1 bytes at address 0 (at most 32767),
+// which leaves the count and refuses a negative one, whatever the element size.
 TEST_F(Operands, CreationWithinSixteenBits) {
   bench_.Declare([](testsupport::BenchScope& s) {
     s.Alias("Row", s.FixedArray("Row", s.Named("int"), 3));
@@ -168,9 +169,10 @@ TEST_F(Operands, CreationWithinSixteenBits) {
       {"new byte[32767]", "ar{32767}("},
       {"new int[16383]", "ar{32766}("},
       {"new Row[5461]", "ar{32766}("},
-      {"new Row[n]", "no(rx{10923}(cn{0}(), dr($n_at))))"},
-      {"new Tri[n]", "no(rx{21846}(cn{0}(), dr($n_at))))"},
-      {"new int[n]", ", no(dr($n_at)))"},
+      {"new Row[n]", "no(rx{5462}(cn{0}(), dr($n_at))))"},
+      {"new Tri[n]", "no(rx{10923}(cn{0}(), dr($n_at))))"},
+      {"new int[n]", "no(rx{16384}(cn{0}(), dr($n_at))))"},
+      {"new byte[n + 1]", "no(rx{32767}(cn{0}(), ad{$int}(dr($n_at), cn{1}()))))"},
   };
   for (const auto& c : cases) {
     const testsupport::BenchResult r = Parse(bench_, c.source);

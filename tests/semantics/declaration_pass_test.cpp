@@ -266,11 +266,11 @@ TEST_F(DeclarationPass, GlobalValueThatCallsIsStoredAfterTheArea) {
   }
 }
 
-TEST_F(DeclarationPass, LocalValueThatReadsAnUnsetLocalIsStoredAfterTheFrame) {
+TEST_F(DeclarationPass, ValueThatReadsAnUnsetVariableIsStoredAfterTheScope) {
   // Oldest first: a fixed array a, a plain x, then y, given offset 6 while parsed. When its
   // value reads a or x (a use shares the declaration's place), y reserves a zero word where
-  // its push stood and its value is stored once a and x are in place; any other value, and
-  // a global's value that reads a global, is pushed first.
+  // its push stood and its value is stored once a and x are in place, in a frame and in the
+  // global area alike; any other value is pushed first.
   auto list = [](const std::string& value, const std::string& base) {
     return "as{$int}(nn{4}(vr{\"y\"}(vr{\"x\"}(vr{\"a\"}(-, $int2, cn{4}(), #1=of(" + base +
            ")), $int, -, #2=of(" + base + ")), $int, up(), of{6}(" + base + "))), -, " + value + ", -)";
@@ -295,9 +295,10 @@ TEST_F(DeclarationPass, LocalValueThatReadsAnUnsetLocalIsStoredAfterTheFrame) {
        "$int, up(), of{16}(-)), $int, up(), #2=of{6}(-))), #2, fc{2}(-, -, nt(), of{2}(#1)), -))"},
       {list("fc{2}(-, -, nt(), dr(of{-2}(-)))", "-"), pushed("fc{2}(-, -, nt(), dr(of{-2}(-)))")},
       {list("ad(dr(#2), cn{65}())", "gl()"),
-       "nn(vr{\"x\"}(vr{\"a\"}(zz{4}(as{$int}(vr(as{$int}(vr(as{$int}(nn{4}(vr{\"y\"}(-, $int, up(), "
-       "of{6}(gl()))), -, ad(dr(#1=of{16}(gl())), cn{65}()), -), $int, up(), of{8}(#2=gl())), -, cn{-16}(), "
-       "-), $int, up(), of{10}(#2)), -, cn{4}(), -)), $int2, up(), of{12}(#2)), $int, up(), #1))"},
+       "nn(as{$int}(nn{4}(vr{\"y\"}(vr{\"x\"}(vr{\"a\"}(zz{4}(as{$int}(vr(as{$int}(vr(zz{1}(-), $int, up(), "
+       "of{8}(#1=gl())), -, cn{-16}(), -), $int, up(), of{10}(#1)), -, cn{4}(), -)), $int2, up(), "
+       "of{12}(#1)), $int, up(), #2=of{16}(gl())), $int, up(), #3=of{6}(gl()))), #3, ad(dr(#2), cn{65}()), "
+       "-))"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.decls);

@@ -177,4 +177,17 @@ class ScratchRun {
   AbortRun lastAbort_{};
 };
 
+// A whole program compiled as p.yrn in a scratch directory of its own: the exit status and
+// the text of the output file.
+struct CompiledProgram {
+  int status;
+  std::string ftx;
+};
+inline CompiledProgram CompileProgram(const std::string& source) {
+  ScratchRun run;
+  run.Write("p.yrn", source);
+  const int status = run.Compile("p.yrn").status;
+  return CompiledProgram{status, run.Read("p.ftx")};
+}
+
 }  // namespace testsupport
