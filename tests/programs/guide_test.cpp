@@ -4,9 +4,9 @@
 //   with its expectation in run_program's comment lines (`//> text`, `//message: text`, ...).
 //   Each is one test, named after the heading above it and its place under that heading
 //   (Guide/Program.Runs/Statements_2), run by run_program as tests/programs runs a file.
-//   A line of a program that ends with the comment "// this line N times" stands for N copies
-//   of itself without that comment, for programs too long to show (a long table, a source
-//   of many lines).
+// - A ```sh block whose text holds `void main()` holds the shell commands that write a
+//   program too long to show (a long table, a source of many lines). It is run with sh in a
+//   scratch directory, must write one .yrn file there, and that program is one test as above.
 // - A ```console block right after such a program is what yrnc shows on the console for it;
 //   a line "..." in it stands for any number of lines.
 // - The examples under "32 bits or 16" compute what they say for every value tried.
@@ -17,7 +17,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <regex>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -35,26 +35,11 @@ namespace {
 
 std::string ReadGuide() { return testsupport::ReadText(GUIDE_FILE); }
 
-// A whole program: a ```java block that holds `void main()`.
+// A whole program: a ```java block that holds `void main()`, or a ```sh block that holds it
+// in the program it writes.
 bool IsProgram(const FencedBlock& block) {
-  return block.language == "java" && block.Text().find("void main()") != std::string::npos;
-}
-
-// The text of a whole program, each line that ends with "// this line N times" written N
-// times without that comment.
-std::string ProgramText(const FencedBlock& block) {
-  static const std::regex repeat(R"(// this line ([0-9]+) times$)");
-  std::string text;
-  for (const std::string& line : block.lines) {
-    std::smatch m;
-    if (!std::regex_search(line, m, repeat)) {
-      text += line + "\n";
-      continue;
-    }
-    const std::string copy = line.substr(0, m.position(0)) + "\n";
-    for (long i = std::stol(m[1].str()); i > 0; --i) text += copy;
-  }
-  return text;
+  return (block.language == "java" || block.language == "sh") &&
+         block.Text().find("void main()") != std::string::npos;
 }
 
 // A whole program of the guide, with the console block that follows it, if any.
@@ -126,6 +111,55 @@ bool Matches(const std::vector<std::string>& shown, size_t s, const std::vector<
   return r < real.size() && shown[s] == real[r] && Matches(shown, s + 1, real, r + 1);
 }
 
+// Writes the program of a guide block into dir: a java block as p.yrn, a sh block by running
+// its commands there. The name of the program's file; "" with the reason in *why when the
+// commands fail or do not write exactly one .yrn file.
+std::string WriteProgram(const FencedBlock& block, const ScratchRun& scratch, std::string* why) {
+  if (block.language != "sh") {
+    scratch.Write("p.yrn", block.Text());
+    return "p.yrn";
+  }
+  const std::filesystem::path& dir = scratch.Dir();
+  scratch.Write("write.sh", block.Text());
+  const Ran ran = Shell("cd '" + dir.string() + "' && sh write.sh 2>&1");
+  if (ran.status != 0) {
+    *why = "the commands end with status " + std::to_string(ran.status) + ":\n" + ran.out;
+    return "";
+  }
+  std::vector<std::string> written;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() == ".yrn") written.push_back(entry.path().filename().string());
+  }
+  if (written.size() != 1) {
+    *why = "the commands write " + std::to_string(written.size()) + " .yrn files, not one";
+    return "";
+  }
+  return written[0];
+}
+
+// Runs a program of the guide in a scratch directory and checks it as the guide says; what
+// did not hold, or "" when everything did.
+std::string Check(const Program& program) {
+  ScratchRun scratch;
+  std::string why;
+  const std::string name = WriteProgram(program.source, scratch, &why);
+  if (name.empty()) return why;
+  const std::string file = (scratch.Dir() / name).string();
+  const Ran ran = Shell(std::string("'") + RUN_PROGRAM + "' '" + YRNC_BINARY + "' '" + file + "'");
+  if (ran.status != 0) why += ran.out.empty() ? "run_program failed\n" : ran.out;
+
+  if (program.hasConsole) {
+    // A clock that stands at 16 ms: the first traced text shows on the console at once, as in
+    // every run, and no later one, however long the compile takes.
+    const Ran console = Shell("cd '" + scratch.Dir().string() + "' && YRNC_TICK_MS=16 '" +
+                              YRNC_BINARY + "' '" + name + "' </dev/null 2>&1");
+    if (!Matches(program.console, 0, TextLines(console.out), 0)) {
+      why += "the console shows:\n" + console.out;
+    }
+  }
+  return why;
+}
+
 // A program shows as its test's name in the test's listing and messages.
 void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }
 
@@ -139,6 +173,32 @@ TEST(Guide, HoldsPrograms) {
   ASSERT_FALSE(programs.empty()) << GUIDE_FILE << " holds no ```java block with void main()";
 }
 
+// A ```sh block is checked as the program it writes, and commands that fail or write no
+// single program fail the check.
+TEST(Guide, CommandsAreCheckedAsTheProgramTheyWrite) {
+  const std::string holds =
+      "printf '// p\\nimport Hardware;\\nvoid main() { Print.datum = 65; }\\n//$ A\\n' > a.yrn\n";
+  const std::string unmet =
+      "printf '// p\\nimport Hardware;\\nvoid main() { Print.datum = 65; }\\n//$ B\\n' > a.yrn\n";
+  const struct {
+    std::string commands;
+    bool holds;
+  } cases[] = {
+      {holds, true},
+      {unmet, false},
+      {holds + "cp a.yrn b.yrn\n", false},
+      {"echo 'void main() { }' > a.txt\n", false},
+      {holds + "exit 3\n", false},
+  };
+  for (const auto& c : cases) {
+    Program program;
+    program.name = "commands";
+    program.source.language = "sh";
+    program.source.lines = TextLines(c.commands);
+    EXPECT_EQ(Check(program).empty(), c.holds) << c.commands;
+  }
+}
+
 TEST_P(GuideProgram, Runs) {
   // Read again: the program as the guide holds it now, found by its name.
   const std::string wanted = GetParam().name;
@@ -149,21 +209,8 @@ TEST_P(GuideProgram, Runs) {
   ASSERT_EQ(program.name, wanted) << "the guide no longer holds " << wanted;
   SCOPED_TRACE(std::string("the program at ") + GUIDE_FILE + ":" +
                std::to_string(program.source.line));
-
-  ScratchRun scratch;
-  scratch.Write("p.yrn", ProgramText(program.source));
-  const std::string file = (scratch.Dir() / "p.yrn").string();
-  const Ran ran = Shell(std::string("'") + RUN_PROGRAM + "' '" + YRNC_BINARY + "' '" + file + "'");
-  EXPECT_EQ(ran.status, 0) << ran.out;
-
-  if (program.hasConsole) {
-    // A clock that stands at 16 ms: the first traced text shows on the console at once, as in
-    // every run, and no later one, however long the compile takes.
-    const Ran console = Shell("cd '" + scratch.Dir().string() + "' && YRNC_TICK_MS=16 '" +
-                              YRNC_BINARY + "' p.yrn </dev/null 2>&1");
-    EXPECT_TRUE(Matches(program.console, 0, TextLines(console.out), 0))
-        << "the console shows:\n" << console.out;
-  }
+  const std::string failures = Check(program);
+  EXPECT_TRUE(failures.empty()) << failures;
 }
 
 INSTANTIATE_TEST_SUITE_P(Guide, GuideProgram, testing::ValuesIn(Programs(ReadGuide())),
