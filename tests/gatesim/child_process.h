@@ -18,6 +18,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -141,7 +142,7 @@ class Child {
   }
 
   // Bytes written to the output pipe and not yet read, and what the pipe holds.
-  int Pending() const {
+  int Unread() const {
     int n = 0;
     return outFd_ >= 0 && ::ioctl(outFd_, FIONREAD, &n) == 0 ? n : -1;
   }
@@ -155,20 +156,25 @@ class Child {
     return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : '?';
   }
 
-  // Whether it has its own handler for sig (SigCgt of /proc/PID/status).
-  bool Catches(int sig) const {
-    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-      if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1;
-    }
-    return false;
-  }
+  // Whether it has its own handler for sig, and whether sig waits to be
+  // delivered to it (/proc/PID/status).
+  bool Catches(int sig) const { return StatusMask("SigCgt:", sig); }
+  bool SignalPending(int sig) const { return StatusMask("SigPnd:", sig) || StatusMask("ShdPnd:", sig); }
 
   std::string out, err;
 
  private:
   static constexpr int kRunning = -2;
+
+  bool StatusMask(const char* field, int sig) const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    size_t n = std::strlen(field);
+    while (std::getline(status, line)) {
+      if (line.compare(0, n, field) == 0) return (std::stoull(line.substr(n), nullptr, 16) >> (sig - 1)) & 1;
+    }
+    return false;
+  }
 
   int Kill() {
     ::kill(pid_, SIGKILL);
