@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -121,7 +122,8 @@ class Child {
       if (std::chrono::steady_clock::now() > deadline) return Kill();
       ReadAvailable(100);
     }
-    while (status_ == kRunning) {
+    // Its streams are closed: it is ending. The pause between looks grows.
+    for (int pause = 50; status_ == kRunning; pause = std::min(pause * 2, 5000)) {
       int status = 0;
       pid_t done = ::waitpid(pid_, &status, WNOHANG);
       if (done == pid_) {
@@ -129,7 +131,7 @@ class Child {
       } else if (std::chrono::steady_clock::now() > deadline) {
         return Kill();
       } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::microseconds(pause));
       }
     }
     return status_;
