@@ -67,9 +67,11 @@ void SetDefaultDescriptionPath(const char* path) {
 
 namespace {
 
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 bool SameFile(const struct stat& file, const char* path) {
   struct stat other;
-  return ::stat(path, &other) == 0 && other.st_dev == file.st_dev && other.st_ino == file.st_ino;
+  return ::stat(path, &other) == 0 && SameFile(file, other);
 }
 
 // Reports "---  Log not written<why>: <log path>[: <error>]"; returns nullptr.
@@ -86,11 +88,15 @@ FILE* LogNotWritten(const char* why, const std::string& logPath, int error = 0) 
 }
 
 // Why the file described by info may not be the log of the netlist at path,
-// or nullptr when it may.
+// or nullptr when it may. Standard output sent to the log would write the
+// same file at another offset.
 const char* NotALog(const struct stat& info, const char* path) {
   if (!S_ISREG(info.st_mode)) return ", not a regular file";
   if (SameFile(info, path)) return ", it is the netlist";
   if (SameFile(info, DefaultDescriptionPath())) return ", it is the default description";
+  struct stat window;
+  int fd = ::fileno(WindowStream ? WindowStream : stdout);
+  if (fd >= 0 && ::fstat(fd, &window) == 0 && SameFile(info, window)) return ", it is standard output";
   return nullptr;
 }
 

@@ -34,6 +34,7 @@ struct ChildSetup {
   std::string stdinPath;
   std::string stdoutPath;                  // empty: a pipe that the test reads
   bool closeStdout = false;
+  bool nonBlockingStdout = false;          // the pipe's end left non-blocking, as some callers do
   long long fileSizeLimit = -1;            // RLIMIT_FSIZE in bytes, -1 for none
   bool asNobody = false;                   // drop root's rights, so that file modes hold
 };
@@ -68,7 +69,7 @@ class Child {
       } else if (!setup.stdoutPath.empty()) {
         int fd = ::open(setup.stdoutPath.c_str(), O_WRONLY | O_TRUNC);
         if (fd < 0 || ::dup2(fd, 1) < 0) ::_exit(126);
-      } else if (::dup2(out[1], 1) < 0) {
+      } else if (::dup2(out[1], 1) < 0 || (setup.nonBlockingStdout && ::fcntl(1, F_SETFL, O_NONBLOCK) != 0)) {
         ::_exit(126);
       }
       if (::dup2(err[1], 2) < 0) ::_exit(126);

@@ -273,4 +273,36 @@ TEST(Files, StandardOutputThatCannotBeWritten) {
   RunCases(cases);
 }
 
+TEST(Files, StandardOutputSentToTheLog) {
+  // Two writers of one file at two offsets would overwrite each other.
+  ScratchDir dir;
+  dir.Write("net.txt", kNetlist);
+  ChildSetup setup = WithArgs({"net.txt"});
+  setup.stdoutPath = dir.Write("net.log", "");
+  Outcome run = RunIn(dir, setup);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(dir.Read("net.log"), "\n---  Log not written, it is standard output: net.log" + PlainOutput(kNetlist));
+}
+
+TEST(Files, StandardOutputLeftNonBlocking) {
+  // A pipe left non-blocking refuses a write while it is full: the write
+  // waits for room instead of dropping the text. Nothing is read until the
+  // pipe has filled.
+  const std::string netlist = std::string("20000") + (kNetlist + 1);  // 20,000 steps a batch
+  ScratchDir dir;
+  dir.Write("net.txt", netlist);
+  ChildSetup setup = WithArgs({"net.txt"});
+  setup.dir = dir.path().string();
+  setup.nonBlockingStdout = true;
+  Child child(setup);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (child.Unread() <= child.PipeSize() - 4096 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(child.Finish(60), 0);
+  std::string whole = PlainOutput(netlist);
+  EXPECT_GT(whole.size(), 2u * 65536);
+  EXPECT_TRUE(child.out == whole) << child.out.size() << " bytes, not " << whole.size();
+}
+
 }  // namespace
