@@ -35,9 +35,9 @@ struct InputProblems {
 int ReadInputText(FILE* in, char* text, int capacity, InputProblems& problems);
 
 // The log of an input path "x.txt" is "x.log", opened truncated when it
-// already exists as a regular file that is neither the netlist nor the
-// default description (never created); nullptr otherwise, with a warning
-// when the log exists but is not written.
+// already exists as a regular file that is neither the netlist, nor the
+// default description, nor the window (never created); nullptr otherwise,
+// with a warning when the log exists but is not written.
 FILE* OpenLogFor(const char* path);
 
 // Reads path into one text, opens its log when one exists, and builds it.

@@ -17,8 +17,6 @@ namespace {
 
 void OnSignal(int) { StopFlag = 1; }
 
-bool Stop() { return StopRequested(); }
-
 void InstallSignals() {
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
@@ -70,7 +68,7 @@ int main(int argc, char** argv) {
   CheckStandardStreams();
   InstallSignals();
   LoadNetlist(file);
-  RunBatches(Simulate, stdin, Stop);
+  RunBatches(Simulate, stdin, StopRequested);
   FlushOut();
   CloseLog();
   return 0;
