@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "child_process.h"
 
@@ -63,6 +64,18 @@ std::string PlainOutput(const std::string& netlist, std::vector<std::string> arg
   return RunIn(dir, WithArgs(args)).out;
 }
 
+// The things other than a regular file that may stand where one is expected,
+// each made at a path.
+struct OtherKind {
+  const char* name;
+  void (*make)(const std::string& path);
+};
+const OtherKind kOtherKinds[] = {
+    {"a directory", [](const std::string& p) { fs::create_directory(p); }},
+    {"a FIFO that nobody opens", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); }},
+    {"a link to a device", [](const std::string& p) { fs::create_symlink("/dev/full", p); }},
+};
+
 struct FileCase {
   const char* name;
   std::function<void(ScratchDir&, ChildSetup&)> setup;
@@ -75,8 +88,7 @@ struct FileCase {
 void Expect(const FileCase& c, const Outcome& run);
 
 // Each case in a directory of its own: made, run, compared, checked.
-template <size_t N>
-void RunCases(const FileCase (&cases)[N]) {
+void RunCases(const std::vector<FileCase>& cases) {
   for (const FileCase& c : cases) {
     ScratchDir dir;
     ChildSetup setup;
@@ -101,7 +113,7 @@ void Expect(const FileCase& c, const Outcome& run) {
 
 TEST(Files, NetlistOfEveryKind) {
   const std::string plain = PlainOutput(kNetlist);
-  const FileCase cases[] = {
+  std::vector<FileCase> cases = {
       {"a link to the netlist, with a log of the link's name",
        [](ScratchDir& d, ChildSetup& s) {
          d.Write("real.txt", kNetlist);
@@ -173,13 +185,7 @@ TEST(Files, DefaultDescriptionOfEveryKind) {
       s.args = {"--default-description", "description.txt", "dump.txt"};
     };
   };
-  const FileCase cases[] = {
-      {"a directory", uses([](ScratchDir& d) { fs::create_directory(d / "description.txt"); }), 1,
-       refused("description.txt"), ""},
-      {"a FIFO", uses([](ScratchDir& d) { ::mkfifo((d / "description.txt").c_str(), 0644); }), 1,
-       refused("description.txt"), ""},
-      {"a device", uses([](ScratchDir& d) { fs::create_symlink("/dev/full", d / "description.txt"); }), 1,
-       refused("description.txt"), ""},
+  std::vector<FileCase> cases = {
       {"unreadable",
        [&](ScratchDir& d, ChildSetup& s) {
          uses([&](ScratchDir& dd) { ::chmod(dd.Write("description.txt", description).c_str(), 0); })(d, s);
@@ -192,6 +198,10 @@ TEST(Files, DefaultDescriptionOfEveryKind) {
        }),
        0, built, ""},
   };
+  for (const OtherKind& kind : kOtherKinds) {
+    cases.push_back({kind.name, uses([&](ScratchDir& d) { kind.make(d / "description.txt"); }), 1,
+                     refused("description.txt"), ""});
+  }
   RunCases(cases);
 }
 
@@ -208,13 +218,7 @@ TEST(Files, LogOfEveryKind) {
   auto unchanged = [](const char* name, std::string bytes) {
     return [=](const ScratchDir& d, const Outcome&) { EXPECT_EQ(d.Read(name), bytes) << name; };
   };
-  const FileCase cases[] = {
-      {"a directory", withNetlist([](ScratchDir& d) { fs::create_directory(d / "net.log"); }), 0,
-       warned(", not a regular file"), ""},
-      {"a FIFO that nobody reads", withNetlist([](ScratchDir& d) { ::mkfifo((d / "net.log").c_str(), 0644); }), 0,
-       warned(", not a regular file"), ""},
-      {"a link to a device", withNetlist([](ScratchDir& d) { fs::create_symlink("/dev/full", d / "net.log"); }), 0,
-       warned(", not a regular file"), ""},
+  std::vector<FileCase> cases = {
       {"a link to the netlist", withNetlist([](ScratchDir& d) { fs::create_symlink("net.txt", d / "net.log"); }), 0,
        warned(", it is the netlist"), "", unchanged("net.txt", kNetlist)},
       {"a hard link to the netlist", withNetlist([](ScratchDir& d) { fs::create_hard_link(d / "net.txt", d / "net.log"); }),
@@ -246,11 +250,15 @@ TEST(Files, LogOfEveryKind) {
        },
        3, "...", "*** Can't write the log: net.log: File too large\n"},
   };
+  for (const OtherKind& kind : kOtherKinds) {
+    cases.push_back({kind.name, withNetlist([&](ScratchDir& d) { kind.make(d / "net.log"); }), 0,
+                     warned(", not a regular file"), ""});
+  }
   RunCases(cases);
 }
 
 TEST(Files, StandardOutputThatCannotBeWritten) {
-  const FileCase cases[] = {
+  std::vector<FileCase> cases = {
       {"a full device",
        [](ScratchDir& d, ChildSetup& s) {
          d.Write("net.txt", kNetlist);
