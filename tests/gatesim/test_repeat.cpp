@@ -34,7 +34,12 @@ TEST(RepeatRuns, ParallelRunsOfOneNetlistPrintTheSame) {
   fs::create_symlink("linked.txt", dir / "linked.log");
   const char* names[] = {"shared.txt", "linked.txt"};
 
+#ifdef __SANITIZE_ADDRESS__
+  // A sanitized run spends a tenth of a second or more starting and ending.
+  constexpr int kRuns = 400;
+#else
   constexpr int kRuns = 2000;
+#endif
   const size_t parallel = std::clamp<size_t>(2 * std::thread::hardware_concurrency(), 4, 32);
   std::string first[2];
   int differing[2] = {0, 0};
