@@ -1,6 +1,12 @@
 #include "gatesim/build.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
+#include <new>
 #include <set>
 #include <utility>
 #include <vector>
@@ -288,17 +294,32 @@ void WriteMemoryData(const std::vector<DumpEntry>& entries, BoundedText& g) {
   if (any && head) g.Add("\r");
 }
 
-bool ReadWholeFile(const char* path, std::string& out) {
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  bool ok = std::fseek(f, 0, SEEK_END) == 0;
-  long size = ok ? std::ftell(f) : -1;
-  ok = ok && size > 0 && std::fseek(f, 0, SEEK_SET) == 0;
+// Reads the regular file at path whole, with room for extra bytes after it.
+// Anything else (a directory, a FIFO, a device), an empty file and one too
+// large to hold cannot be read; a FIFO is opened without waiting for its
+// writer.
+bool ReadWholeFile(const char* path, size_t extra, std::string& out) {
+  int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 && info.st_size < INT32_MAX;
   if (ok) {
-    out.resize(static_cast<size_t>(size));
-    ok = std::fread(out.data(), 1, out.size(), f) == out.size();
+    try {
+      out.reserve(static_cast<size_t>(info.st_size) + extra);
+      out.resize(static_cast<size_t>(info.st_size));
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
   }
-  std::fclose(f);
+  for (size_t done = 0; ok && done < out.size();) {
+    ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n == 0 || errno != EINTR) {
+      ok = false;  // cut short or failed
+    }
+  }
+  ::close(fd);
   return ok;
 }
 
@@ -419,7 +440,7 @@ void BuildNetwork(FILE* log, const char* text, int length) {
     std::string data;
     if (!ConvertMemoryDump(text, length, data)) AbortBuild();
     const char* path = DefaultDescriptionPath();
-    if (!ReadWholeFile(path, netlist)) {
+    if (!ReadWholeFile(path, data.size() + 99, netlist)) {
       ReportError("Can't read the default description file: ");
       OutText(path);
       FlushOut();

@@ -1,6 +1,7 @@
 #include "gatesim/load.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +28,7 @@ void ReportWithNumber(const char* text, int number) {
 
 // An input file that cannot be opened or read ends the build before any batch.
 [[noreturn]] void CannotRead(const char* path, int error) {
+  if (StopRequested()) EndOnStop();  // a signal broke off a wait for the file
   ReportError("Can't read the input file: ");
   OutText(path);
   OutText(": ");
@@ -79,15 +81,73 @@ void SetDefaultDescriptionPath(const char* path) {
   defaultDescriptionSet = path != nullptr;
 }
 
+namespace {
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+bool SameFile(const struct stat& file, const char* path) {
+  struct stat other;
+  return ::stat(path, &other) == 0 && SameFile(file, other);
+}
+
+// Reports "---  Log not written<why>: <log path>[: <error>]"; returns nullptr.
+FILE* LogNotWritten(const char* why, const std::string& logPath, int error = 0) {
+  ReportError(" Log not written");
+  OutText(why);
+  OutText(": ");
+  OutText(logPath.c_str());
+  if (error != 0) {
+    OutText(": ");
+    OutText(std::strerror(error));
+  }
+  return nullptr;
+}
+
+// Why the file described by info may not be the log of the netlist at path,
+// or nullptr when it may. Standard output sent to the log would write the
+// same file at another offset.
+const char* NotALog(const struct stat& info, const char* path) {
+  if (!S_ISREG(info.st_mode)) return ", not a regular file";
+  if (SameFile(info, path)) return ", it is the netlist";
+  if (SameFile(info, DefaultDescriptionPath())) return ", it is the default description";
+  struct stat window;
+  int fd = ::fileno(WindowStream ? WindowStream : stdout);
+  if (fd >= 0 && ::fstat(fd, &window) == 0 && SameFile(info, window)) return ", it is standard output";
+  return nullptr;
+}
+
+}  // namespace
+
 FILE* OpenLogFor(const char* path) {
   size_t len = std::strlen(path);
   if (len <= 4 || std::strcmp(path + len - 4, ".txt") != 0) return nullptr;
   std::string logPath(path, len - 4);
   logPath += ".log";
-  int fd = ::open(logPath.c_str(), O_WRONLY | O_TRUNC);
-  if (fd < 0) return nullptr;
+  // Only a regular file that is none of the run's input files is written, so
+  // the trace never replaces the netlist, and a FIFO or a device never holds
+  // up the run. A missing log (a dangling link too) is not created. The file
+  // is checked before it is opened and again once open.
+  struct stat info;
+  if (::stat(logPath.c_str(), &info) != 0) return nullptr;
+  if (const char* why = NotALog(info, path)) return LogNotWritten(why, logPath);
+  int fd = ::open(logPath.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return LogNotWritten("", logPath, errno);
+  const char* why = ::fstat(fd, &info) == 0 ? NotALog(info, path) : ", not a regular file";
+  if (why) {
+    ::close(fd);
+    return LogNotWritten(why, logPath);
+  }
+  if (::ftruncate(fd, 0) != 0) {
+    int error = errno;
+    ::close(fd);
+    return LogNotWritten("", logPath, error);
+  }
   FILE* f = ::fdopen(fd, "wb");
-  if (!f) ::close(fd);
+  if (!f) {
+    ::close(fd);
+    return nullptr;
+  }
+  LogPath = logPath;
   return f;
 }
 
@@ -100,12 +160,20 @@ int ReadInputText(FILE* in, char* text, int capacity, InputProblems& problems) {
   int length = 0;
   bool first = true;
   bool skipping = false;  // inside the rest of an overlong line
+  int64_t consumed = 0;   // bytes read from in
   text[0] = 0;
   for (;;) {
     int len = ReadPiece(in, piece, kPieceSize);
     if (len == 0) break;
     bool endsLine = EndsLine(piece, len);
+    consumed += len;
     if (skipping) {
+      // A line without end (a device, say) is read no further than the text
+      // could have held.
+      if (consumed > capacity) {
+        problems.droppedFrom = line;
+        break;
+      }
       if (endsLine) {
         skipping = false;
         line++;

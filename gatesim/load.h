@@ -31,11 +31,14 @@ struct InputProblems {
 // text (capacity bytes, NUL-terminated); returns the text length. A line ends
 // at LF, CR or CR LF, and a piece keeps its line end. Of a line longer than a
 // piece only the first piece is kept; such lines (numbered by those line
-// ends) and a text cut short for want of room are listed in problems.
+// ends) and a text cut short for want of room (or a line that runs on past
+// capacity bytes) are listed in problems.
 int ReadInputText(FILE* in, char* text, int capacity, InputProblems& problems);
 
 // The log of an input path "x.txt" is "x.log", opened truncated when it
-// already exists (never created); nullptr otherwise.
+// already exists as a regular file that is neither the netlist, nor the
+// default description, nor the window (never created); nullptr otherwise,
+// with a warning when the log exists but is not written.
 FILE* OpenLogFor(const char* path);
 
 // Reads path into one text, opens its log when one exists, and builds it.

@@ -2,6 +2,9 @@
 // builds it, and runs one batch of simulation steps per byte read from
 // standard input until a NUL byte; after end of input the batches run on
 // until the program is interrupted.
+#include <fcntl.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -12,11 +15,7 @@
 
 namespace {
 
-volatile std::sig_atomic_t stopRequested = 0;
-
-void OnSignal(int) { stopRequested = 1; }
-
-bool StopRequested() { return stopRequested != 0; }
+void OnSignal(int) { StopFlag = 1; }
 
 void InstallSignals() {
   struct sigaction sa;
@@ -27,6 +26,17 @@ void InstallSignals() {
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGPIPE, &sa, nullptr);
+  // A write past the file size limit fails like any other write error.
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
+// Standard input and error closed by the caller are opened on /dev/null, so
+// that no file gatesim opens takes their place (the log would get the
+// messages). A closed standard output cannot be written.
+void CheckStandardStreams() {
+  if (::fcntl(1, F_GETFD) < 0) WriteFailed("the output", nullptr, EBADF);
+  if (::fcntl(0, F_GETFD) < 0) ::open("/dev/null", O_RDONLY);
+  if (::fcntl(2, F_GETFD) < 0) ::open("/dev/null", O_WRONLY);
 }
 
 int Usage() {
@@ -55,13 +65,11 @@ int main(int argc, char** argv) {
   }
   if (!file) return Usage();
 
+  CheckStandardStreams();
   InstallSignals();
   LoadNetlist(file);
   RunBatches(Simulate, stdin, StopRequested);
   FlushOut();
-  if (LogFile) {
-    std::fclose(LogFile);
-    LogFile = nullptr;
-  }
+  CloseLog();
   return 0;
 }

@@ -550,5 +550,8 @@ void ParseNetlist(const char* text, int length) {
       ParseStatement(statement, lineStart, pos);
     }
     if (reread) pos = lineStart;
+    // A template may make billions of statements: a stop request ends the
+    // build here, before anything is simulated.
+    if (StopRequested()) EndOnStop();
   }
 }

@@ -1,5 +1,9 @@
 #include "gatesim/output.h"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,7 +14,9 @@ int OverflowCount = 0;
 int ErrorCount = 0;
 int ProgressCount = 0, ProgressNext = 0, ProgressStep = 0;
 FILE* LogFile = nullptr;
+std::string LogPath;
 FILE* WindowStream = nullptr;
+volatile std::sig_atomic_t StopFlag = 0;
 int DebugLevel = 0;
 
 namespace {
@@ -30,19 +36,67 @@ void EndIfPending() {
   EndProgram(1);
 }
 
-// Writes the buffer to the window and the log and empties it.
+// Set when the window's pipe was closed: nothing more is sent there.
+bool windowClosed = false;
+
+// Writes n bytes to fd whole: a write cut short by a signal, or refused by a
+// full non-blocking descriptor, is resumed. Returns 0 or the error number.
+int WriteWhole(int fd, const char* data, size_t n) {
+  while (n > 0) {
+    ssize_t done = ::write(fd, data, n);
+    if (done > 0) {
+      data += done;
+      n -= static_cast<size_t>(done);
+    } else if (done < 0 && errno == EINTR) {
+      continue;
+    } else if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd ready{fd, POLLOUT, 0};
+      ::poll(&ready, 1, -1);
+    } else {
+      return done < 0 ? errno : EIO;
+    }
+  }
+  return 0;
+}
+
+// Writes n bytes to stream; a stream without a descriptor (a test's) goes
+// through stdio. Returns 0 or the error number.
+int WriteStream(FILE* stream, const char* data, size_t n) {
+  int fd = ::fileno(stream);
+  if (fd >= 0) {
+    std::fflush(stream);  // keeps the order of anything written through stdio
+    return WriteWhole(fd, data, n);
+  }
+  errno = 0;
+  bool ok = std::fwrite(data, 1, n, stream) == n && std::fflush(stream) == 0;
+  return ok ? 0 : (errno != 0 ? errno : EIO);
+}
+
+// Writes the buffer to the window (without CR) and the log (without LF) and
+// empties it.
 void WriteOut() {
   if (OutLength == 0) return;
-  FILE* window = WindowStream ? WindowStream : stdout;
-  for (int i = 0; i < OutLength; i++) {
-    if (OutBuffer[i] != '\r') std::fputc(static_cast<unsigned char>(OutBuffer[i]), window);
-  }
-  std::fflush(window);
-  if (LogFile) {
+  char bytes[kOutBufferSize];
+  if (!windowClosed) {
+    size_t n = 0;
     for (int i = 0; i < OutLength; i++) {
-      if (OutBuffer[i] != '\n') std::fputc(static_cast<unsigned char>(OutBuffer[i]), LogFile);
+      if (OutBuffer[i] != '\r') bytes[n++] = OutBuffer[i];
     }
-    std::fflush(LogFile);
+    int error = WriteStream(WindowStream ? WindowStream : stdout, bytes, n);
+    if (error == EPIPE) {
+      windowClosed = true;
+      StopFlag = 1;
+    } else if (error != 0) {
+      WriteFailed("the output", nullptr, error);
+    }
+  }
+  if (LogFile) {
+    size_t n = 0;
+    for (int i = 0; i < OutLength; i++) {
+      if (OutBuffer[i] != '\n') bytes[n++] = OutBuffer[i];
+    }
+    int error = WriteStream(LogFile, bytes, n);
+    if (error != 0) WriteFailed("the log", LogPath.c_str(), error);
   }
   ClearOut();
 }
@@ -66,6 +120,7 @@ void ResetOutput() {
   OverflowCount = 0;
   ErrorCount = 0;
   endPending = false;
+  windowClosed = false;
   ProgressCount = ProgressNext = ProgressStep = 0;
   DebugLevel = 0;
 }
@@ -321,13 +376,28 @@ void CountProgress(int interval, const char* message) {
   }
 }
 
+[[noreturn]] void WriteFailed(const char* what, const char* path, int error) {
+  std::fprintf(stderr, "*** Can't write %s%s%s: %s\n", what, path ? ": " : "", path ? path : "", std::strerror(error));
+  std::exit(kWriteFailedStatus);
+}
+
+void CloseLog() {
+  if (!LogFile) return;
+  FILE* log = LogFile;
+  LogFile = nullptr;
+  errno = 0;
+  if (std::fclose(log) != 0) WriteFailed("the log", LogPath.c_str(), errno != 0 ? errno : EIO);
+}
+
 void EndProgram(int status) {
   endPending = false;
   WriteOut();
-  if (LogFile) {
-    std::fclose(LogFile);
-    LogFile = nullptr;
-  }
+  CloseLog();
   std::fflush(stdout);
   std::exit(status);
+}
+
+void EndOnStop() {
+  OutText("\r\n");
+  EndProgram(0);
 }

@@ -2,8 +2,10 @@
 // every other module uses, and the error/warning reporters.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // One text buffer, flushed to the window (stdout, lines end LF) and to the
 // log (lines end CR). Lines are separated by CR LF inside the buffer, and a
@@ -24,7 +26,16 @@ constexpr int kMaxErrors = 100;
 extern int ProgressCount, ProgressNext, ProgressStep;
 
 extern FILE* LogFile;       // the log, or nullptr
+extern std::string LogPath;  // the log's path, for the message when it cannot be written
 extern FILE* WindowStream;  // the window; stdout unless a test redirects it
+
+// Exit status of a run whose window or log could not be written.
+constexpr int kWriteFailedStatus = 3;
+
+// Set by SIGINT and SIGTERM and when the window's pipe is closed: the run
+// ends at the next step, statement or batch, with its output whole.
+extern volatile std::sig_atomic_t StopFlag;
+inline bool StopRequested() { return StopFlag != 0; }
 
 // Detail of the debug output, set by the "+DB+" statement.
 extern int DebugLevel;
@@ -32,6 +43,10 @@ extern int DebugLevel;
 void OutText(const char* text);
 void OutDecimal(int n);
 void OutLine(const char* text);
+// Writes the buffer to the window and the log and empties it. A write cut
+// short by a signal is resumed. A closed window pipe asks the run to stop
+// (the log is still written); any other write error ends the program with
+// kWriteFailedStatus and a message on standard error.
 void FlushOut();
 
 // Appends src to the NUL-terminated dst only if strlen(dst) + strlen(src) < limit;
@@ -83,6 +98,17 @@ void CountProgress(int interval, const char* message);
 
 // Flushes the output, closes the log and ends the process with status.
 [[noreturn]] void EndProgram(int status);
+
+// Ends a run that was asked to stop: the current line is ended, then as
+// EndProgram with status 0.
+[[noreturn]] void EndOnStop();
+
+// Reports on standard error that what (and path, when given) cannot be
+// written, and ends the program with kWriteFailedStatus.
+[[noreturn]] void WriteFailed(const char* what, const char* path, int error);
+
+// Closes the log, if any. A log that cannot be written ends the program.
+void CloseLog();
 
 // Empties OutBuffer without writing it.
 void ClearOut();

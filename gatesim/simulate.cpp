@@ -396,8 +396,9 @@ void Simulate() {
     CompactLoad();
     compactCurrent = true;
   }
+  // A stop request ends the batch after the current step, as its end would.
   for (;;) {
-    if (Ru2 < 1) {
+    if (Ru2 < 1 || StopRequested()) {
       if (compactActive) CompactStore();
       compactActive = false;
       OutLine("");
