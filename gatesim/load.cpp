@@ -103,16 +103,22 @@ FILE* LogNotWritten(const char* why, const std::string& logPath, int error = 0) 
   return nullptr;
 }
 
+bool SameFile(const struct stat& file, int fd) {
+  struct stat other;
+  return fd >= 0 && ::fstat(fd, &other) == 0 && SameFile(file, other);
+}
+
 // Why the file described by info may not be the log of the netlist at path,
-// or nullptr when it may. Standard output sent to the log would write the
-// same file at another offset.
+// or nullptr when it may. Standard output or error sent to the log would
+// write the same file at another offset; standard input would lose what it
+// has still to give.
 const char* NotALog(const struct stat& info, const char* path) {
   if (!S_ISREG(info.st_mode)) return ", not a regular file";
   if (SameFile(info, path)) return ", it is the netlist";
   if (SameFile(info, DefaultDescriptionPath())) return ", it is the default description";
-  struct stat window;
-  int fd = ::fileno(WindowStream ? WindowStream : stdout);
-  if (fd >= 0 && ::fstat(fd, &window) == 0 && SameFile(info, window)) return ", it is standard output";
+  if (SameFile(info, ::fileno(WindowStream ? WindowStream : stdout))) return ", it is standard output";
+  if (SameFile(info, STDIN_FILENO)) return ", it is standard input";
+  if (SameFile(info, STDERR_FILENO)) return ", it is standard error";
   return nullptr;
 }
 
@@ -125,10 +131,11 @@ FILE* OpenLogFor(const char* path) {
   logPath += ".log";
   // Only a regular file that is none of the run's input files is written, so
   // the trace never replaces the netlist, and a FIFO or a device never holds
-  // up the run. A missing log (a dangling link too) is not created. The file
+  // up the run. A missing log (a dangling link too) is not created, silently;
+  // one that cannot be looked at (a loop of links, say) is reported. The file
   // is checked before it is opened and again once open.
   struct stat info;
-  if (::stat(logPath.c_str(), &info) != 0) return nullptr;
+  if (::stat(logPath.c_str(), &info) != 0) return errno == ENOENT ? nullptr : LogNotWritten("", logPath, errno);
   if (const char* why = NotALog(info, path)) return LogNotWritten(why, logPath);
   int fd = ::open(logPath.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return LogNotWritten("", logPath, errno);

@@ -33,6 +33,7 @@ struct ChildSetup {
   std::string input{'\0'};                // standard input's bytes (a few), when no path
   std::string stdinPath;
   std::string stdoutPath;                  // empty: a pipe that the test reads
+  std::string stderrPath;                  // empty: a pipe that the test reads
   bool closeStdout = false;
   bool nonBlockingStdout = false;          // the pipe's end left non-blocking, as some callers do
   long long fileSizeLimit = -1;            // RLIMIT_FSIZE in bytes, -1 for none
@@ -47,7 +48,7 @@ class Child {
     std::vector<char*> raw;
     for (std::string& a : argv) raw.push_back(a.data());
     raw.push_back(nullptr);
-    int out[2] = {-1, -1}, err[2], in[2] = {-1, -1};
+    int out[2] = {-1, -1}, in[2] = {-1, -1};
     if (setup.stdinPath.empty()) {
       // A few bytes fit the pipe at once; its end follows them.
       if (::pipe(in) != 0) return;
@@ -56,7 +57,8 @@ class Child {
       if (!whole) return;
     }
     if (setup.stdoutPath.empty() && !setup.closeStdout && ::pipe(out) != 0) return;
-    if (::pipe(err) != 0) return;
+    int err[2] = {-1, -1};
+    if (setup.stderrPath.empty() && ::pipe(err) != 0) return;
     bool nobody = setup.asNobody && ::geteuid() == 0;
     pid_ = ::fork();
     if (pid_ == 0) {
@@ -72,7 +74,8 @@ class Child {
       } else if (::dup2(out[1], 1) < 0 || (setup.nonBlockingStdout && ::fcntl(1, F_SETFL, O_NONBLOCK) != 0)) {
         ::_exit(126);
       }
-      if (::dup2(err[1], 2) < 0) ::_exit(126);
+      int error = setup.stderrPath.empty() ? err[1] : ::open(setup.stderrPath.c_str(), O_WRONLY | O_APPEND);
+      if (error < 0 || ::dup2(error, 2) < 0) ::_exit(126);
       for (int fd = 3; fd < 64; fd++) ::close(fd);
       if (setup.fileSizeLimit >= 0) {
         rlimit limit{static_cast<rlim_t>(setup.fileSizeLimit), static_cast<rlim_t>(setup.fileSizeLimit)};
@@ -84,7 +87,7 @@ class Child {
     }
     if (out[1] >= 0) ::close(out[1]);
     if (in[0] >= 0) ::close(in[0]);
-    ::close(err[1]);
+    if (err[1] >= 0) ::close(err[1]);
     outFd_ = out[0];
     errFd_ = err[0];
   }

@@ -234,6 +234,21 @@ TEST(Files, LogOfEveryKind) {
          s.asNobody = true;
        },
        0, "\n---  Log not written: net.log: Permission denied" + plain, "", unchanged("net.log", "keep")},
+      // Standard input would lose its bytes, standard error write over the log.
+      {"standard input",
+       [&](ScratchDir& d, ChildSetup& s) {
+         withNetlist([](ScratchDir&) {})(d, s);
+         s.stdinPath = d.Write("net.log", std::string(1, '\0'));
+       },
+       0, warned(", it is standard input"), "", unchanged("net.log", std::string(1, '\0'))},
+      {"standard error",
+       [&](ScratchDir& d, ChildSetup& s) {
+         withNetlist([](ScratchDir&) {})(d, s);
+         s.stderrPath = d.Write("net.log", "keep");
+       },
+       0, warned(", it is standard error"), "", unchanged("net.log", "keep")},
+      {"a loop of links", withNetlist([](ScratchDir& d) { fs::create_symlink("net.log", d / "net.log"); }), 0,
+       "\n---  Log not written: net.log: Too many levels of symbolic links" + plain, ""},
       // A log is never created, through a dangling link neither.
       {"a dangling link", withNetlist([](ScratchDir& d) { fs::create_symlink("gone.log", d / "net.log"); }), 0, plain,
        "", [](const ScratchDir& d, const Outcome&) { EXPECT_FALSE(fs::exists(d / "gone.log")); }},
