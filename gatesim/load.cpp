@@ -1,6 +1,7 @@
 #include "gatesim/load.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -241,6 +242,26 @@ void LoadNetlist(const char* path) {
   BuildNetwork(log, TextBuffer, DataLen);
 }
 
+namespace {
+
+// Reads one byte of in. A descriptor left non-blocking is waited on until a
+// byte comes, not taken for the end of input; a stop request ends the wait
+// (EOF).
+int ReadByte(FILE* in, bool (*stop)()) {
+  for (;;) {
+    errno = 0;
+    int c = std::fgetc(in);
+    if (c != EOF || !std::ferror(in) || (errno != EAGAIN && errno != EWOULDBLOCK)) return c;
+    std::clearerr(in);
+    int fd = ::fileno(in);
+    if (fd < 0 || (stop && stop())) return EOF;
+    pollfd ready{fd, POLLIN, 0};
+    ::poll(&ready, 1, -1);
+  }
+}
+
+}  // namespace
+
 void RunBatches(void (*batch)(), FILE* in, bool (*stop)()) {
   bool ended = false;
   for (;;) {
@@ -249,7 +270,7 @@ void RunBatches(void (*batch)(), FILE* in, bool (*stop)()) {
     if (stop && stop()) return;
     int c = EOF;
     if (!ended) {
-      c = std::fgetc(in);
+      c = ReadByte(in, stop);
       if (c == EOF) {
         if (stop && stop()) return;
         ended = true;

@@ -49,4 +49,5 @@ void LoadNetlist(const char* path);
 
 // Runs batch() once, then once more for every byte read from in, until a NUL
 // byte is read. After end of input the batches run on until stop() is true.
+// An input left non-blocking is waited on as a blocking one would be.
 void RunBatches(void (*batch)(), FILE* in, bool (*stop)());

@@ -32,6 +32,8 @@ struct ChildSetup {
   std::string dir = ".";                   // working directory
   std::string input{'\0'};                // standard input's bytes (a few), when no path
   std::string stdinPath;
+  bool keepInputOpen = false;              // the input pipe stays open for SendInput
+  bool nonBlockingStdin = false;           // the input pipe's end left non-blocking
   std::string stdoutPath;                  // empty: a pipe that the test reads
   std::string stderrPath;                  // empty: a pipe that the test reads
   bool closeStdout = false;
@@ -53,7 +55,11 @@ class Child {
       // A few bytes fit the pipe at once; its end follows them.
       if (::pipe(in) != 0) return;
       bool whole = ::write(in[1], setup.input.data(), setup.input.size()) == static_cast<ssize_t>(setup.input.size());
-      ::close(in[1]);
+      if (setup.keepInputOpen) {
+        inFd_ = in[1];
+      } else {
+        ::close(in[1]);
+      }
       if (!whole) return;
     }
     if (setup.stdoutPath.empty() && !setup.closeStdout && ::pipe(out) != 0) return;
@@ -66,6 +72,7 @@ class Child {
       if (::chdir(setup.dir.c_str()) != 0) ::_exit(126);
       int input = setup.stdinPath.empty() ? in[0] : ::open(setup.stdinPath.c_str(), O_RDONLY);
       if (input < 0 || ::dup2(input, 0) < 0) ::_exit(126);
+      if (setup.nonBlockingStdin && ::fcntl(0, F_SETFL, O_NONBLOCK) != 0) ::_exit(126);
       if (setup.closeStdout) {
         ::close(1);
       } else if (!setup.stdoutPath.empty()) {
@@ -98,6 +105,7 @@ class Child {
     }
     CloseOutput();
     if (errFd_ >= 0) ::close(errFd_);
+    if (inFd_ >= 0) ::close(inFd_);
   }
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
@@ -139,6 +147,14 @@ class Child {
       }
     }
     return status_;
+  }
+
+  // Writes bytes to an input pipe kept open, and then closes it.
+  bool SendInput(const std::string& bytes) {
+    bool whole = inFd_ >= 0 && ::write(inFd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    if (inFd_ >= 0) ::close(inFd_);
+    inFd_ = -1;
+    return whole;
   }
 
   // Closes the test's end of the output pipe, as a reader that goes away.
@@ -210,7 +226,7 @@ class Child {
   }
 
   pid_t pid_ = -1;
-  int outFd_ = -1, errFd_ = -1;
+  int outFd_ = -1, errFd_ = -1, inFd_ = -1;
   int status_ = kRunning;
 };
 

@@ -329,3 +329,32 @@ TEST(Files, StandardOutputLeftNonBlocking) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Files, StandardInputLeftNonBlocking) {
+  // A pipe left non-blocking that has nothing to give yet is waited on: its
+  // bytes, the NUL that ends the run too, come later and are read.
+  ScratchDir dir;
+  dir.Write("net.txt", kNetlist);
+  ChildSetup setup = WithArgs({"net.txt"});
+  setup.dir = dir.path().string();
+  setup.input.clear();
+  setup.keepInputOpen = true;
+  setup.nonBlockingStdin = true;
+  Child child(setup);
+  ASSERT_TRUE(child.ReadUntil([](const std::string& out) { return out.find("X  1\n") != std::string::npos; }, 60));
+  // Sent once the run waits for input (or, when it takes its input for ended,
+  // after a while).
+  for (int i = 0; i < 200 && child.State() != 'S'; i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(child.SendInput(std::string("\n\0", 2)));
+  ASSERT_EQ(child.Finish(60), 0);
+  ChildSetup whole = WithArgs({"net.txt"});
+  whole.dir = dir.path().string();
+  whole.input = std::string("\n\0", 2);
+  Child reference(whole);
+  ASSERT_EQ(reference.Finish(60), 0);
+  EXPECT_EQ(child.out, reference.out);
+}
+
+}  // namespace
