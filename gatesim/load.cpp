@@ -1,6 +1,7 @@
 #include "gatesim/load.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,16 +104,22 @@ FILE* LogNotWritten(const char* why, const std::string& logPath, int error = 0) 
   return nullptr;
 }
 
+bool SameFile(const struct stat& file, int fd) {
+  struct stat other;
+  return fd >= 0 && ::fstat(fd, &other) == 0 && SameFile(file, other);
+}
+
 // Why the file described by info may not be the log of the netlist at path,
-// or nullptr when it may. Standard output sent to the log would write the
-// same file at another offset.
+// or nullptr when it may. Standard output or error sent to the log would
+// write the same file at another offset; standard input would lose what it
+// has still to give.
 const char* NotALog(const struct stat& info, const char* path) {
   if (!S_ISREG(info.st_mode)) return ", not a regular file";
   if (SameFile(info, path)) return ", it is the netlist";
   if (SameFile(info, DefaultDescriptionPath())) return ", it is the default description";
-  struct stat window;
-  int fd = ::fileno(WindowStream ? WindowStream : stdout);
-  if (fd >= 0 && ::fstat(fd, &window) == 0 && SameFile(info, window)) return ", it is standard output";
+  if (SameFile(info, ::fileno(WindowStream ? WindowStream : stdout))) return ", it is standard output";
+  if (SameFile(info, STDIN_FILENO)) return ", it is standard input";
+  if (SameFile(info, STDERR_FILENO)) return ", it is standard error";
   return nullptr;
 }
 
@@ -125,10 +132,11 @@ FILE* OpenLogFor(const char* path) {
   logPath += ".log";
   // Only a regular file that is none of the run's input files is written, so
   // the trace never replaces the netlist, and a FIFO or a device never holds
-  // up the run. A missing log (a dangling link too) is not created. The file
+  // up the run. A missing log (a dangling link too) is not created, silently;
+  // one that cannot be looked at (a loop of links, say) is reported. The file
   // is checked before it is opened and again once open.
   struct stat info;
-  if (::stat(logPath.c_str(), &info) != 0) return nullptr;
+  if (::stat(logPath.c_str(), &info) != 0) return errno == ENOENT ? nullptr : LogNotWritten("", logPath, errno);
   if (const char* why = NotALog(info, path)) return LogNotWritten(why, logPath);
   int fd = ::open(logPath.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return LogNotWritten("", logPath, errno);
@@ -234,6 +242,26 @@ void LoadNetlist(const char* path) {
   BuildNetwork(log, TextBuffer, DataLen);
 }
 
+namespace {
+
+// Reads one byte of in. A descriptor left non-blocking is waited on until a
+// byte comes, not taken for the end of input; a stop request ends the wait
+// (EOF).
+int ReadByte(FILE* in, bool (*stop)()) {
+  for (;;) {
+    errno = 0;
+    int c = std::fgetc(in);
+    if (c != EOF || !std::ferror(in) || (errno != EAGAIN && errno != EWOULDBLOCK)) return c;
+    std::clearerr(in);
+    int fd = ::fileno(in);
+    if (fd < 0 || (stop && stop())) return EOF;
+    pollfd ready{fd, POLLIN, 0};
+    ::poll(&ready, 1, -1);
+  }
+}
+
+}  // namespace
+
 void RunBatches(void (*batch)(), FILE* in, bool (*stop)()) {
   bool ended = false;
   for (;;) {
@@ -242,7 +270,7 @@ void RunBatches(void (*batch)(), FILE* in, bool (*stop)()) {
     if (stop && stop()) return;
     int c = EOF;
     if (!ended) {
-      c = std::fgetc(in);
+      c = ReadByte(in, stop);
       if (c == EOF) {
         if (stop && stop()) return;
         ended = true;

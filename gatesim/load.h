@@ -37,8 +37,9 @@ int ReadInputText(FILE* in, char* text, int capacity, InputProblems& problems);
 
 // The log of an input path "x.txt" is "x.log", opened truncated when it
 // already exists as a regular file that is neither the netlist, nor the
-// default description, nor the window (never created); nullptr otherwise,
-// with a warning when the log exists but is not written.
+// default description, nor the window, nor standard input or error (never
+// created); nullptr otherwise, with a warning when the log exists but is not
+// written.
 FILE* OpenLogFor(const char* path);
 
 // Reads path into one text, opens its log when one exists, and builds it.
@@ -48,4 +49,5 @@ void LoadNetlist(const char* path);
 
 // Runs batch() once, then once more for every byte read from in, until a NUL
 // byte is read. After end of input the batches run on until stop() is true.
+// An input left non-blocking is waited on as a blocking one would be.
 void RunBatches(void (*batch)(), FILE* in, bool (*stop)());

@@ -32,7 +32,10 @@ struct ChildSetup {
   std::string dir = ".";                   // working directory
   std::string input{'\0'};                // standard input's bytes (a few), when no path
   std::string stdinPath;
+  bool keepInputOpen = false;              // the input pipe stays open for SendInput
+  bool nonBlockingStdin = false;           // the input pipe's end left non-blocking
   std::string stdoutPath;                  // empty: a pipe that the test reads
+  std::string stderrPath;                  // empty: a pipe that the test reads
   bool closeStdout = false;
   bool nonBlockingStdout = false;          // the pipe's end left non-blocking, as some callers do
   long long fileSizeLimit = -1;            // RLIMIT_FSIZE in bytes, -1 for none
@@ -47,16 +50,21 @@ class Child {
     std::vector<char*> raw;
     for (std::string& a : argv) raw.push_back(a.data());
     raw.push_back(nullptr);
-    int out[2] = {-1, -1}, err[2], in[2] = {-1, -1};
+    int out[2] = {-1, -1}, in[2] = {-1, -1};
     if (setup.stdinPath.empty()) {
       // A few bytes fit the pipe at once; its end follows them.
       if (::pipe(in) != 0) return;
       bool whole = ::write(in[1], setup.input.data(), setup.input.size()) == static_cast<ssize_t>(setup.input.size());
-      ::close(in[1]);
+      if (setup.keepInputOpen) {
+        inFd_ = in[1];
+      } else {
+        ::close(in[1]);
+      }
       if (!whole) return;
     }
     if (setup.stdoutPath.empty() && !setup.closeStdout && ::pipe(out) != 0) return;
-    if (::pipe(err) != 0) return;
+    int err[2] = {-1, -1};
+    if (setup.stderrPath.empty() && ::pipe(err) != 0) return;
     bool nobody = setup.asNobody && ::geteuid() == 0;
     pid_ = ::fork();
     if (pid_ == 0) {
@@ -64,6 +72,7 @@ class Child {
       if (::chdir(setup.dir.c_str()) != 0) ::_exit(126);
       int input = setup.stdinPath.empty() ? in[0] : ::open(setup.stdinPath.c_str(), O_RDONLY);
       if (input < 0 || ::dup2(input, 0) < 0) ::_exit(126);
+      if (setup.nonBlockingStdin && ::fcntl(0, F_SETFL, O_NONBLOCK) != 0) ::_exit(126);
       if (setup.closeStdout) {
         ::close(1);
       } else if (!setup.stdoutPath.empty()) {
@@ -72,7 +81,8 @@ class Child {
       } else if (::dup2(out[1], 1) < 0 || (setup.nonBlockingStdout && ::fcntl(1, F_SETFL, O_NONBLOCK) != 0)) {
         ::_exit(126);
       }
-      if (::dup2(err[1], 2) < 0) ::_exit(126);
+      int error = setup.stderrPath.empty() ? err[1] : ::open(setup.stderrPath.c_str(), O_WRONLY | O_APPEND);
+      if (error < 0 || ::dup2(error, 2) < 0) ::_exit(126);
       for (int fd = 3; fd < 64; fd++) ::close(fd);
       if (setup.fileSizeLimit >= 0) {
         rlimit limit{static_cast<rlim_t>(setup.fileSizeLimit), static_cast<rlim_t>(setup.fileSizeLimit)};
@@ -84,7 +94,7 @@ class Child {
     }
     if (out[1] >= 0) ::close(out[1]);
     if (in[0] >= 0) ::close(in[0]);
-    ::close(err[1]);
+    if (err[1] >= 0) ::close(err[1]);
     outFd_ = out[0];
     errFd_ = err[0];
   }
@@ -95,6 +105,7 @@ class Child {
     }
     CloseOutput();
     if (errFd_ >= 0) ::close(errFd_);
+    if (inFd_ >= 0) ::close(inFd_);
   }
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
@@ -136,6 +147,14 @@ class Child {
       }
     }
     return status_;
+  }
+
+  // Writes bytes to an input pipe kept open, and then closes it.
+  bool SendInput(const std::string& bytes) {
+    bool whole = inFd_ >= 0 && ::write(inFd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    if (inFd_ >= 0) ::close(inFd_);
+    inFd_ = -1;
+    return whole;
   }
 
   // Closes the test's end of the output pipe, as a reader that goes away.
@@ -207,7 +226,7 @@ class Child {
   }
 
   pid_t pid_ = -1;
-  int outFd_ = -1, errFd_ = -1;
+  int outFd_ = -1, errFd_ = -1, inFd_ = -1;
   int status_ = kRunning;
 };
 

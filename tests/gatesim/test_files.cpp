@@ -234,6 +234,21 @@ TEST(Files, LogOfEveryKind) {
          s.asNobody = true;
        },
        0, "\n---  Log not written: net.log: Permission denied" + plain, "", unchanged("net.log", "keep")},
+      // Standard input would lose its bytes, standard error write over the log.
+      {"standard input",
+       [&](ScratchDir& d, ChildSetup& s) {
+         withNetlist([](ScratchDir&) {})(d, s);
+         s.stdinPath = d.Write("net.log", std::string(1, '\0'));
+       },
+       0, warned(", it is standard input"), "", unchanged("net.log", std::string(1, '\0'))},
+      {"standard error",
+       [&](ScratchDir& d, ChildSetup& s) {
+         withNetlist([](ScratchDir&) {})(d, s);
+         s.stderrPath = d.Write("net.log", "keep");
+       },
+       0, warned(", it is standard error"), "", unchanged("net.log", "keep")},
+      {"a loop of links", withNetlist([](ScratchDir& d) { fs::create_symlink("net.log", d / "net.log"); }), 0,
+       "\n---  Log not written: net.log: Too many levels of symbolic links" + plain, ""},
       // A log is never created, through a dangling link neither.
       {"a dangling link", withNetlist([](ScratchDir& d) { fs::create_symlink("gone.log", d / "net.log"); }), 0, plain,
        "", [](const ScratchDir& d, const Outcome&) { EXPECT_FALSE(fs::exists(d / "gone.log")); }},
@@ -311,6 +326,35 @@ TEST(Files, StandardOutputLeftNonBlocking) {
   std::string whole = PlainOutput(netlist);
   EXPECT_GT(whole.size(), 2u * 65536);
   EXPECT_TRUE(child.out == whole) << child.out.size() << " bytes, not " << whole.size();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Files, StandardInputLeftNonBlocking) {
+  // A pipe left non-blocking that has nothing to give yet is waited on: its
+  // bytes, the NUL that ends the run too, come later and are read.
+  ScratchDir dir;
+  dir.Write("net.txt", kNetlist);
+  ChildSetup setup = WithArgs({"net.txt"});
+  setup.dir = dir.path().string();
+  setup.input.clear();
+  setup.keepInputOpen = true;
+  setup.nonBlockingStdin = true;
+  Child child(setup);
+  ASSERT_TRUE(child.ReadUntil([](const std::string& out) { return out.find("X  1\n") != std::string::npos; }, 60));
+  // Sent once the run waits for input (or, when it takes its input for ended,
+  // after a while).
+  for (int i = 0; i < 200 && child.State() != 'S'; i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(child.SendInput(std::string("\n\0", 2)));
+  ASSERT_EQ(child.Finish(60), 0);
+  ChildSetup whole = WithArgs({"net.txt"});
+  whole.dir = dir.path().string();
+  whole.input = std::string("\n\0", 2);
+  Child reference(whole);
+  ASSERT_EQ(reference.Finish(60), 0);
+  EXPECT_EQ(child.out, reference.out);
 }
 
 }  // namespace
