@@ -104,6 +104,10 @@ TEST_F(Operators, BooleanOperators) {
       {"fb() || 3 < 40000", "cn{1}()", "$boolean", 1, 1},
       {"p && 3 < 40000", "an{$boolean}(dr($p_at), cn{1}())", "$boolean", 0, 1},
       {"x < 1 && 3 < 40000", "ls{$int}(dr($x_at), cn{1}())", "$boolean", 0, 1},
+      // A boolean that is not typed holds 0 or 1, which && true keeps, also where the
+      // compiler's value may differ from the machine's (100000 runs as -31072).
+      {"x < 100000 && true", "ls{$int}(dr($x_at), cn{100000}())", "$boolean", 0, 1},
+      {"true && !p", "nt{$boolean}(dr($p_at))", "$boolean", 0, 1},
       {"x", "dr($x_at)", "$int", kMin, kMax},         // no operator: no type test
   };
   for (const Case& c : cases) Expect(bench_, c);
