@@ -13,8 +13,12 @@
 //   a divisor that is 0 whatever the words hold.
 // What the machine computes: each operator on 16-bit words (a negative shift count shifts
 // the other way, && and || are the words' bits), a part made of constants alone its 32-bit
-// value cut to 16 bits, CHR the low 8 bits, and && or || with a side that decides (a constant
-// side, or one whose range decides) the side that the rules keep.
+// value cut to 16 bits, CHR the low 8 bits, and && or || with a side that decides the result
+// by its value (false for &&, true for ||: a constant side, or one whose range decides) that
+// side's value. Beside a side that does not decide, such as true in b && true, the other
+// side's word counts as it is: b && true is b AND 1, 0 for a boolean holding 2. The boolean
+// constants are true, false, named constants (TT, FF) and constant parts such as (!false),
+// which join typed booleans by && and || on either side.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -24,6 +28,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "parser/exactness.h"
@@ -229,14 +234,33 @@ class Generator {
     return Binary(Kind::Int, op, std::move(a), std::move(b));
   }
 
+  // A boolean constant of the value v: a literal, a named constant or a part made of constants
+  // alone, some of which the machine would compute otherwise (3 < 40000 runs as 3 < -25536).
+  ExprPtr BoolConstant(bool v) {
+    static const char* const trues[] = {"true", "TT", "(!false)", "(1 < 2)", "(3 < 40000)",
+                                        "(FF || TT)"};
+    static const char* const falses[] = {"false", "FF", "(!TT)", "(3 > 40000)", "(0 >= 100000)",
+                                         "(TT && false)"};
+    return Constant(Kind::Bool, v ? 1 : 0,
+                    v ? trues[Pick(std::size(trues))] : falses[Pick(std::size(falses))]);
+  }
+
   ExprPtr BoolExpr(int depth) {
     if (depth == 0 || Pick(4) == 0) {
       if (Pick(4) != 0) return LeafOf(Kind::Bool);
-      const bool v = Pick(2) == 0;
-      return Constant(Kind::Bool, v ? 1 : 0, v ? "true" : "false");
+      return BoolConstant(Pick(2) == 0);
     }
     static const char* const compares[] = {"<", "<=", ">", ">=", "==", "!="};
-    switch (Pick(10)) {
+    switch (Pick(14)) {
+      case 10: case 11: case 12: case 13: {
+        // A constant beside a boolean, on either side; mostly the value that does not decide
+        // (true for &&, false for ||), beside which the other side's word counts.
+        const bool both = Pick(2) == 0;
+        ExprPtr a = BoolExpr(depth - 1);
+        ExprPtr b = BoolConstant(Pick(4) == 0 ? !both : both);
+        if (Pick(2) == 0) std::swap(a, b);
+        return Binary(Kind::Bool, both ? "&&" : "||", std::move(a), std::move(b));
+      }
       case 0: return Unary(Kind::Bool, "!", BoolExpr(depth - 1));
       case 1: case 2: return Binary(Kind::Bool, "&&", BoolExpr(depth - 1), BoolExpr(depth - 1));
       case 3: case 4: return Binary(Kind::Bool, "||", BoolExpr(depth - 1), BoolExpr(depth - 1));
@@ -329,14 +353,14 @@ MachineValue Machine(const Expr& e, const Words& words, const SaidOf& said) {
   }
   const std::string& op = e.op;
   if (op == "&&" || op == "||") {
-    // A side that decides: the row keeps the side that wins, or the other one.
+    // A side that decides the result by its value is the result; the other side is dropped.
     const int32_t wins = op == "&&" ? 0 : 1;
-    auto decided = [&](const Expr& side, int32_t v) {
+    auto decided = [&](const Expr& side) {
       const auto found = said.find(&side);
-      return found != said.end() && found->second.Decided() && found->second.lo == v;
+      return found != said.end() && found->second.Decided() && found->second.lo == wins;
     };
-    if (decided(*e.a, wins) || decided(*e.b, 1 - wins)) return Machine(*e.a, words, said);
-    if (decided(*e.a, 1 - wins) || decided(*e.b, wins)) return Machine(*e.b, words, said);
+    if (decided(*e.a)) return Machine(*e.a, words, said);
+    if (decided(*e.b)) return Machine(*e.b, words, said);
   }
   const MachineValue a = Machine(*e.a, words, said);
   const MachineValue b = e.b ? Machine(*e.b, words, said) : MachineValue{};
@@ -378,6 +402,8 @@ testsupport::ExprBench MakeBench() {
     s.Fields(classType, {{"di", intType}, {"dc", charType}, {"dq", boolType}, {"dy", byteType}});
     s.Variable("d", classType);
     s.Method("fy", byteType, {});
+    s.Constant("TT", boolType, 1);
+    s.Constant("FF", boolType, 0);
   });
   return bench;
 }
@@ -445,6 +471,7 @@ std::string MakeProgram(const Expr& e, const Words& words, bool indexed) {
       "int[] oa; char[] oc; boolean[] ob; byte[] oy; String s;",
       "D d;",
       "final int[] T = {11, 22, 33, 44, 55};",
+      "final boolean TT = true, FF = !TT;",
       "void putc(int v) { Print.datum = v; }",
       "void digit(int v) { if (v < 10) { putc(48 + v); } else { putc(55 + v); } }",
       "void show(int v) {",

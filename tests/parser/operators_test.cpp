@@ -92,7 +92,9 @@ TEST_F(Operators, BooleanOperators) {
       {"p || false", "dr($p_at)", "$boolean", 0, 1},
       {"false && p", "cn{0}()", "$boolean", 0, 0},
       {"p && false", "cn{0}()", "$boolean", 0, 0},
-      {"true && p", "dr($p_at)", "$boolean", 0, 1},
+      // A typed boolean may hold any word, which && true would not keep: p && true is p AND 1.
+      {"true && p", "an{$boolean}(cn{1}(), dr($p_at))", "$boolean", 0, 1},
+      {"p && true", "an{$boolean}(dr($p_at), cn{1}())", "$boolean", 0, 1},
       {"fb() || true", "cn{1}()", "$boolean", 1, 1},  // the call is dropped (FoldsDropCalls)
       // A kept operand of constants alone whose value decided is that value, computed in
       // 32 bits: at run time 0 >= 100000 would compare 0 with -31072.
@@ -100,14 +102,20 @@ TEST_F(Operators, BooleanOperators) {
       {"0 >= 100000 && p", "cn{0}()", "$boolean", 0, 0},
       {"p || 3 < 40000", "cn{1}()", "$boolean", 1, 1},
       {"fb() || 3 < 40000", "cn{1}()", "$boolean", 1, 1},
-      {"p && 3 < 40000", "dr($p_at)", "$boolean", 0, 1},
+      {"p && 3 < 40000", "an{$boolean}(dr($p_at), cn{1}())", "$boolean", 0, 1},
+      {"x < 1 && 3 < 40000", "ls{$int}(dr($x_at), cn{1}())", "$boolean", 0, 1},
+      // A boolean that is not typed holds 0 or 1, which && true keeps, also where the
+      // compiler's value may differ from the machine's (100000 runs as -31072).
+      {"x < 100000 && true", "ls{$int}(dr($x_at), cn{100000}())", "$boolean", 0, 1},
+      {"true && !p", "nt{$boolean}(dr($p_at))", "$boolean", 0, 1},
       {"x", "dr($x_at)", "$int", kMin, kMax},         // no operator: no type test
   };
   for (const Case& c : cases) Expect(bench_, c);
   // Below the fold of the expression, the kept operand is already the constant.
   Expect(bench_, Case{"p && 0 >= 100000", "cn{0}()", "$boolean", 0, 0}, BoolExpn);
   Expect(bench_, Case{"0 >= 100000 && true", "cn{0}()", "$boolean", 0, 0}, BoolExpn);
-  Expect(bench_, Case{"5 >= 5 && p", "dr($p_at)", "$boolean", 0, 1}, BoolExpn);
+  Expect(bench_, Case{"5 >= 5 && p", "an{$boolean}(ge{$int}(cn{5}(), cn{5}()), dr($p_at))",
+                      "$boolean", 0, 1}, BoolExpn);
   Expect(bench_, Case{"p || 5 >= 5", "ge{$int}(cn{5}(), cn{5}())", "$boolean", 1, 1}, BoolExpn);
   const Failing failing[] = {
       {"1 || p", "OR operator requires boolean type"},
@@ -411,7 +419,7 @@ TEST_F(Operators, FoldsDropCalls) {
       {"fb() && false", "cn{0}()", "$boolean", 0, 0},
       {"false && fb()", "cn{0}()", "$boolean", 0, 0},
       {"true || fb()", "cn{1}()", "$boolean", 1, 1},
-      {"fb() && (f0() * 0 == 0)", "FB", "$boolean", 0, 1},
+      {"fb() && (f0() * 0 == 0)", "an{$boolean}(FB, cn{1}())", "$boolean", 0, 1},
       {"f0() * 0 == 0", "cn{1}()", "$boolean", 1, 1},
       {"CHR(f0() & 0)", "cn{0}()", "$char", 0, 0},
       // The 16-bit rule holds around a dropped call: 40000 leaves 16 bits.
