@@ -54,7 +54,7 @@ bool StaysBeside(const BoolLevel& level, Node* t) {
 // constants alone, the constant that value is (3 < 40000 would run as 3 < -25536). With a
 // dropped constant, KeepOneValue notes no other facts.
 Node* Computed(Node* t, int32_t lo, int32_t hi) {
-  return Known(t, lo, hi, lo) ? KeepOneValue(t, lo, FactConstant) : t;
+  return FoldsToOneValue(t, lo, hi) ? KeepOneValue(t, lo, FactConstant) : t;
 }
 
 // The tree that stands for the side kept, with the range lo..hi.

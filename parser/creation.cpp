@@ -42,9 +42,9 @@ Node* RangeType(int32_t hi, Node* base) {
 // most 32767, the highest that the check's signed word holds: so for 1-byte elements a
 // count of 32767 is refused too.
 Node* CheckedCount(Node* count, int32_t elemSize) {
-  const int32_t perElement = elemSize > 0 ? kArrayByteLimit / elemSize + 1 : kArrayByteLimit;
+  const int32_t limit = std::min(kArrayByteLimit / std::max(elemSize, 1) + 1, kArrayByteLimit);
   Node* base = MakeNode(kCn, MakeIntLeaf(0));
-  return MakeNode(kRx, MakeIntLeaf(std::min(perElement, kArrayByteLimit)), base, count);
+  return MakeNode(kRx, MakeIntLeaf(limit), base, count);
 }
 
 }  // namespace

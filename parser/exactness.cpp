@@ -90,8 +90,7 @@ uint32_t AndFacts(uint32_t x, int32_t xlo, int32_t xhi, uint32_t y, int32_t ylo,
   const uint32_t facts = OperatorFacts(x, y, lo, hi);
   // The mask m bounds the result to 0..m on the machine; the range must hold all of it.
   const auto bounds = [&](uint32_t mask, int32_t mlo, int32_t mhi) {
-    return (mask & (FactExact | FactTyped)) == FactExact && mlo >= 0 && mlo <= mhi && lo <= 0 &&
-           hi >= mhi;
+    return FactsKeepRange(mask) && mlo >= 0 && mlo <= mhi && lo <= 0 && hi >= mhi;
   };
   return bounds(y, ylo, yhi) || bounds(x, xlo, xhi) ? facts & ~uint32_t{FactTyped} : facts;
 }

@@ -71,10 +71,9 @@ inline bool FactsDecide(uint32_t facts) {
   return (facts & (FactExact | FactConstant)) != 0 && (facts & FactTyped) == 0;
 }
 inline bool RangeDecides(Node* tree) { return FactsDecide(FactsOf(tree)); }
-// The machine's value of the tree lies within its range: it is exact and not typed.
-inline bool MachineKeepsRange(Node* tree) {
-  return (FactsOf(tree) & (FactExact | FactTyped)) == FactExact;
-}
+// The machine's value lies within a range with these facts: it is exact and not typed.
+inline bool FactsKeepRange(uint32_t facts) { return (facts & (FactExact | FactTyped)) == FactExact; }
+inline bool MachineKeepsRange(Node* tree) { return FactsKeepRange(FactsOf(tree)); }
 // A tree whose range lo..hi is one value may be replaced by that constant: its range may
 // decide.
 inline bool FoldsToOneValue(Node* tree, int32_t lo, int32_t hi) {

@@ -55,13 +55,6 @@ std::string Replace(std::string text, const std::string& what, const std::string
   return text;
 }
 
-// The output file of a refused compile ends with the message and "Nested error".
-bool EndsWithMessage(const std::string& ftx, const std::string& message) {
-  const std::string ending = "\r\n" + message + "\r\nNested error";
-  return ftx.size() >= ending.size() &&
-         ftx.compare(ftx.size() - ending.size(), ending.size(), ending) == 0;
-}
-
 std::string Program(const Pair& pair, const Place& place) {
   std::string source =
       "// one array stored as another\r\nimport Hardware;\r\nimport Semaphores;\r\n"
@@ -122,13 +115,10 @@ TEST(ArrayElements, SameElementTypeWhereReferencesAreHeld) {
       const std::string source = Program(pair, place);
       SCOPED_TRACE(std::string(place.name) + ": " + pair.to + " <- " + pair.from +
                    (pair.dangerous ? " with Dangerous" : ""));
-      testsupport::ScratchRun run;
-      run.Write("p.yrn", source);
-      const int status = run.Compile("p.yrn").status;
-      const std::string ftx = run.Read("p.ftx");
+      const auto [status, ftx] = testsupport::CompileProgram(source);
       if (*pair.length == '\0') {
         EXPECT_NE(status, ExitSuccess);
-        EXPECT_TRUE(EndsWithMessage(ftx, place.message)) << source << ftx;
+        EXPECT_TRUE(testsupport::EndsWithMessage(ftx, place.message)) << source << ftx;
         continue;
       }
       ASSERT_EQ(status, ExitSuccess) << source << ftx;
@@ -158,13 +148,10 @@ TEST(ArrayElements, FixedArrayParametersOfAnySizeRefused) {
         std::string("// a parameter\r\nimport Semaphores;\r\n") +
         "class P { int v; }\r\nclass One = int[1];\r\n" + "void use(" + param.type +
         " a) { }\r\nvoid main() { }\r\n";
-    testsupport::ScratchRun run;
-    run.Write("p.yrn", source);
-    const int status = run.Compile("p.yrn").status;
-    const std::string ftx = run.Read("p.ftx");
+    const auto [status, ftx] = testsupport::CompileProgram(source);
     if (param.refused) {
       EXPECT_NE(status, ExitSuccess);
-      EXPECT_TRUE(EndsWithMessage(ftx, "Parameter type must be 1 or 2 bytes")) << ftx;
+      EXPECT_TRUE(testsupport::EndsWithMessage(ftx, "Parameter type must be 1 or 2 bytes")) << ftx;
     } else {
       EXPECT_EQ(status, ExitSuccess) << ftx;
     }

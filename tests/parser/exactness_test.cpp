@@ -577,10 +577,7 @@ struct ProgramTally {
 // then halt, or stop with the run-time error at p.errorLine. A compile may only fail with a
 // division by zero, and then *compiled stays false.
 void CompileAndRun(const Program& p, bool* compiled) {
-  testsupport::ScratchRun run;
-  run.Write("p.yrn", p.source);
-  const int status = run.Compile("p.yrn").status;
-  const std::string ftx = run.Read("p.ftx");
+  const auto [status, ftx] = testsupport::CompileProgram(p.source);
   if (status != ExitSuccess) {
     ASSERT_NE(ftx.find("\r\nDivide by zero\r\nNested error"), std::string::npos)
         << p.source << ftx;

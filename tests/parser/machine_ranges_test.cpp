@@ -593,10 +593,7 @@ void CheckRandomExpressions(Generator& gen, int rounds, Tally* tally) {
     const bool indexed = e->kind == Kind::Int && HoldsVariable(*e) && m.v >= -16384 &&
                          m.v <= 16383;
     const std::string source = MakeProgram(*e, words, indexed);
-    testsupport::ScratchRun run;
-    run.Write("p.yrn", source);
-    const int status = run.Compile("p.yrn").status;
-    const std::string ftx = run.Read("p.ftx");
+    const auto [status, ftx] = testsupport::CompileProgram(source);
     if (status != ExitSuccess) {
       ASSERT_NE(ftx.find("\r\nDivide by zero\r\nNested error"), std::string::npos) << source << ftx;
       ASSERT_TRUE(HasZeroDivisor(*e, samples, said))

@@ -3,7 +3,6 @@
 // the input early, and a byte that only comments hold is never passed over outside one.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <ostream>
 #include <regex>
 #include <string>
@@ -84,7 +83,7 @@ Outcome Scan(const std::string& source) {
   run.Trace();
   const std::string ftx = run.Scratch().Read("t.ftx");
   const std::string tail = "\r\nNested error";
-  if (ftx.size() > tail.size() + 2 && ftx.compare(ftx.size() - tail.size(), tail.size(), tail) == 0) {
+  if (ftx.size() > tail.size() + 2 && ftx.ends_with(tail)) {
     o.message = ftx.substr(2, ftx.size() - tail.size() - 2);
   }
   return o;
@@ -122,11 +121,7 @@ TEST_P(EveryByte, IsTakenSkippedInACommentOrRefused) {
 
 INSTANTIATE_TEST_SUITE_P(Places, EveryByte, testing::ValuesIn(kPlaces),
                          [](const testing::TestParamInfo<Place>& info) {
-                           std::string name;
-                           for (const char* c = info.param.what; *c != 0; ++c) {
-                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                           }
-                           return name;
+                           return scantest::CaseName(info.param.what);
                          });
 
 }  // namespace

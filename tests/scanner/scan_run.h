@@ -3,6 +3,7 @@
 // printable form of the token stream (code, value, line).
 #pragma once
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -29,6 +30,15 @@ inline std::string Shown(const std::string& bytes) {
     }
   }
   return out;
+}
+
+// A test's name from its case's description: each character but a letter or a digit as '_'.
+inline std::string CaseName(const char* what) {
+  std::string name;
+  for (const char* c = what; *c != 0; ++c) {
+    name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  }
+  return name;
 }
 
 // The current token as code[:value]@line: a word by its text, a string by its

@@ -1,7 +1,6 @@
 // The token grammar, seen from outside: source texts and the tokens they give.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 
 #include "tests/scanner/scan_run.h"
@@ -98,11 +97,7 @@ TEST_P(TokenStreamTest, GivesTheTokens) {
 
 INSTANTIATE_TEST_SUITE_P(Sources, TokenStreamTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<TokenCase>& info) {
-                           std::string name;
-                           for (const char* p = info.param.what; *p != 0; ++p) {
-                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           }
-                           return name;
+                           return scantest::CaseName(info.param.what);
                          });
 
 // Outside literals and comments, a character that no token holds ends the compile with a

@@ -34,10 +34,6 @@ inline bool Compare(const std::string& op, int32_t x, int32_t y) {
          : op == "==" ? x == y : x != y;
 }
 
-inline bool IsComparison(const std::string& op) {
-  return op == "<" || op == "<=" || op == ">" || op == ">=" || op == "==" || op == "!=";
-}
-
 struct OperatorValue {
   bool zero = false;   // a division by zero
   bool open = false;   // the result is not fixed: a division by zero, or the machine's

@@ -190,4 +190,10 @@ inline CompiledProgram CompileProgram(const std::string& source) {
   return CompiledProgram{status, run.Read("p.ftx")};
 }
 
+// The output file of a compile that a message ended: it ends with CR LF, the message, CR LF
+// and "Nested error".
+inline bool EndsWithMessage(const std::string& ftx, const std::string& message) {
+  return ftx.ends_with("\r\n" + message + "\r\nNested error");
+}
+
 }  // namespace testsupport

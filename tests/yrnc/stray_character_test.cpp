@@ -12,10 +12,6 @@ namespace {
 
 using testsupport::ScratchRun;
 
-bool EndsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 // A global, a main that uses it, and `line` on line 4.
 std::string Program(const std::string& line) {
   return "// stray characters\r\nint total = 1;\r\nvoid main() {\r\n" + line + "\r\n}\r\n";
@@ -44,8 +40,7 @@ TEST(StrayCharacters, AreRefusedWithTheirLine) {
     const std::string message = std::string("Invalid character '") + c.named + "' near line #4";
     const std::string ftx = run.Read("p.ftx");
     EXPECT_EQ(ftx.substr(0, 24), "Text Floppy Disk Image\r\n") << c.line;
-    const std::string ending = "\r\n" + message + "\r\nNested error";
-    EXPECT_TRUE(EndsWith(ftx, ending)) << c.line << "\n" << ftx;
+    EXPECT_TRUE(testsupport::EndsWithMessage(ftx, message)) << c.line << "\n" << ftx;
     EXPECT_NE(result.console.find("\n" + message + "\nNested error\nFailed\n"), std::string::npos)
         << c.line << "\n" << result.console;
     EXPECT_EQ(result.console.substr(result.console.size() - 19), "Error: Nested error") << c.line;
@@ -140,7 +135,7 @@ TEST(StrayCharacters, BytesThatOnlyCommentsHoldInEveryPlaceOfAProgram) {
       const std::string message =
           "Invalid character " + std::to_string(b) + " near line #" + std::to_string(p.line);
       EXPECT_EQ(result.status, ExitFailed) << p.what << " " << b;
-      EXPECT_TRUE(EndsWith(ftx, "\r\n" + message + "\r\nNested error")) << p.what << " " << b << "\n" << ftx;
+      EXPECT_TRUE(testsupport::EndsWithMessage(ftx, message)) << p.what << " " << b << "\n" << ftx;
       EXPECT_NE(result.console.find("\n" + message + "\nNested error\nFailed\n"), std::string::npos)
           << p.what << " " << b << "\n" << result.console;
     }
@@ -173,7 +168,7 @@ TEST(SourceBudget, ASourceBeyondTheBudgetIsRefused) {
     const auto result = run.Compile("p.yrn");
     EXPECT_EQ(result.status, c.status) << c.source.size();
     const std::string ftx = run.Read("p.ftx");
-    EXPECT_TRUE(EndsWith(ftx, c.ending))
+    EXPECT_TRUE(ftx.ends_with(c.ending))
         << c.source.size() << "\n" << ftx.substr(ftx.size() < 200 ? 0 : ftx.size() - 200);
   }
 }
