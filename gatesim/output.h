@@ -65,6 +65,9 @@ const char* IntText(int n);
 const char* GetWord(int n, const char* text);
 int CountWords(const char* text);
 
+// The value of a hexadecimal digit (0-9, a-f, A-F), or -1 for any other character.
+int HexDigit(char c);
+
 // How a word read as a number came out: whole, not a number at all, or a
 // number that does not fit.
 enum class NumberRead { Whole, NotNumber, TooLarge };
