@@ -317,13 +317,6 @@ NumberRead ReadValue(const char* text, int width, uint32_t limit, int& value) {
   return Fit(v, limit, false, value);
 }
 
-int ParseValue(const char* text, int width, bool* number) {
-  int value = -1;
-  bool whole = ReadValue(text, width, UINT32_MAX, value) == NumberRead::Whole;
-  if (number) *number = whole;
-  return whole ? value : -1;
-}
-
 int ParseDecimal(const char* text) {
   int value = -1;
   return ReadDecimal(text, value) == NumberRead::Whole ? value : -1;

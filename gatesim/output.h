@@ -83,10 +83,6 @@ NumberRead ReadDecimal(const char* text, int& value);
 // larger one is TooLarge. value is set only when the result is Whole.
 NumberRead ReadValue(const char* text, int width, uint32_t limit, int& value);
 
-// ReadValue with the limit 0xFFFFFFFF (a 32-bit word): the value, or -1 when
-// the text is not read whole, and *number (when given) tells which.
-int ParseValue(const char* text, int width, bool* number = nullptr);
-
 // ReadDecimal's value, or -1 when the text is not read whole.
 int ParseDecimal(const char* text);
 // Whether text is a number by the decimal rule that passes 2147483647.
