@@ -103,13 +103,6 @@ int SkipSeparators(const char* s, int n, int p) {
   return p;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Reads "[0x", eight hexadecimal digits and "]" at p. Returns the position
 // after the "]", or -1 when the address is not written so.
 int ReadAddress(const char* s, int n, int p, uint32_t& address) {

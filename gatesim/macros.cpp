@@ -38,7 +38,7 @@ void ChipStatement(const Statement& st) {
   // A count not read whole is reported, and the definition opens without
   // inputs so that its body and END still pair up.
   int inputs = 0;
-  if (st.count() >= 3 && RefusedNumber(ReadDecimal(st.word(3), inputs))) inputs = 0;
+  if (st.count() >= 3) RefusedNumber(ReadDecimal(st.word(3), inputs));
   int outputs = st.count() > 3 ? st.count() - 3 : 0;
   DebugLine(1, " CHIP ", inputs, ",", NextNetx);
   std::vector<int> names;

@@ -158,9 +158,7 @@ void DataStatement(const Statement& st) {
   std::vector<int> read;
   for (int k = 3; k <= st.count(); k++) {
     int value = 0;
-    NumberRead got = ReadValue(st.word(k), width, UINT32_MAX, value);
-    if (got == NumberRead::TooLarge) return ReportWithLine("Number too large: ");
-    if (got == NumberRead::NotNumber) return ReportWithLine("Invalid DATA value: ");
+    if (RefusedNumber(ReadValue(st.word(k), width, UINT32_MAX, value), "Invalid DATA value: ")) return;
     read.push_back(value);
   }
   Debug(1, " DATA ");
@@ -197,8 +195,8 @@ void DataStatement(const Statement& st) {
 // bits is refused before anything is written.
 void MemoryStatement(const Statement& st, bool isRam) {
   // A width that is no number reads as -1, an invalid size.
-  if (DecimalTooLarge(st.word(3))) return ReportWithLine("Number too large: ");
-  int width = ParseDecimal(st.word(3));
+  int width = -1;
+  if (ReadDecimal(st.word(3), width) == NumberRead::TooLarge) return ReportWithLine("Number too large: ");
   int abits = isRam ? st.count() - 4 - width : st.count() - 3;
   if (isRam && abits < 1) {
     ReportWithLine("No address bits ");
@@ -344,12 +342,10 @@ void ParseStatement(std::string statement, int lineStart, int lineEnd) {
   if (st.id1 == IdDebug) {
     if (count > 3) ReportWithLine(" Excess inputs ignored: ");
     int level = 0, sim = 0;
-    if (RefusedNumber(ReadDecimal(st.word(2), level)) || RefusedNumber(ReadDecimal(st.word(3), sim))) {
-      FlushOut();
-      return;
+    if (!RefusedNumber(ReadDecimal(st.word(2), level)) && !RefusedNumber(ReadDecimal(st.word(3), sim))) {
+      DebugLevel = level;
+      if (sim > 0) SimDebug = sim;
     }
-    DebugLevel = level;
-    if (sim > 0) SimDebug = sim;
     FlushOut();
     return;
   }
@@ -378,9 +374,9 @@ void ReportWithLine(const char* text) {
   OutText(lastLine.c_str());
 }
 
-bool RefusedNumber(NumberRead read) {
+bool RefusedNumber(NumberRead read, const char* notNumber) {
   if (read == NumberRead::Whole) return false;
-  ReportWithLine(read == NumberRead::TooLarge ? "Number too large: " : "Invalid number: ");
+  ReportWithLine(read == NumberRead::TooLarge ? "Number too large: " : notNumber);
   return true;
 }
 
@@ -514,12 +510,9 @@ void ParseNetlist(const char* text, int length) {
       continue;
     } else if (!templateText.empty()) {
       NumberRead templateRead = NumberRead::Whole;
-      if (templateCounter < 0) {
-        // A count that is no number or too large is refused, and the template dropped.
-        int count = -1;
-        templateRead = ReadDecimal(GetWord(1, line.c_str()), count);
-        templateCounter = templateRead == NumberRead::Whole ? count : -1;
-      }
+      // A count that is no number or too large is refused (the counter stays
+      // -1), and the template dropped.
+      if (templateCounter < 0) templateRead = ReadDecimal(GetWord(1, line.c_str()), templateCounter);
       if (templateCounter >= 0) {
         const char* number = IntText(templateCounter);
         for (char c : templateText) {
@@ -537,7 +530,6 @@ void ParseNetlist(const char* text, int length) {
         }
       } else {
         templateText.clear();
-        templateCounter = -1;
         ReportLine(templateRead == NumberRead::TooLarge ? "Number too large: " : "Invalid template count: ", line);
       }
     } else {

@@ -32,8 +32,8 @@ const char* LastLine();
 // Reports text as error or warning followed by the last line.
 void ReportWithLine(const char* text);
 // Reports a word that was not read whole as a number ("Number too large: "
-// or "Invalid number: "), followed by the last line; false when read is Whole.
-bool RefusedNumber(NumberRead read);
+// or notNumber), followed by the last line; false when read is Whole.
+bool RefusedNumber(NumberRead read, const char* notNumber = "Invalid number: ");
 
 // True when words more words fit into NetIndex; otherwise counts an overflow.
 bool NetIndexFits(int words);

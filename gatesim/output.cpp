@@ -273,10 +273,6 @@ bool IsBinary(const char* text) {
   return true;
 }
 
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-unsigned HexDigit(char c) { return c <= '9' ? static_cast<unsigned>(c - '0') : (static_cast<unsigned>(c) & 7u) + 9u; }
-
 // value when it is at most limit; TooLarge otherwise.
 NumberRead Fit(uint64_t magnitude, uint64_t limit, bool negative, int& value) {
   if (magnitude > limit) return NumberRead::TooLarge;
@@ -285,6 +281,13 @@ NumberRead Fit(uint64_t magnitude, uint64_t limit, bool negative, int& value) {
   return NumberRead::Whole;
 }
 }  // namespace
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
 
 NumberRead ReadDecimal(const char* text, int& value) {
   uint64_t v;
@@ -301,8 +304,9 @@ NumberRead ReadValue(const char* text, int width, uint32_t limit, int& value) {
     for (size_t i = 0; i < len; i++) {
       char c = text[i];
       if (c == 'x' || c == 'X') continue;
-      if (!IsHexDigit(c)) return NumberRead::NotNumber;
-      v = Accumulate(v, 16, HexDigit(c));
+      int digit = HexDigit(c);
+      if (digit < 0) return NumberRead::NotNumber;
+      v = Accumulate(v, 16, static_cast<unsigned>(digit));
     }
   } else if (text[0] == '-') {
     if (text[1] == 0 || !DecimalDigits(text + 1, v)) return NumberRead::NotNumber;
@@ -311,13 +315,6 @@ NumberRead ReadValue(const char* text, int width, uint32_t limit, int& value) {
     return NumberRead::NotNumber;
   }
   return Fit(v, limit, false, value);
-}
-
-int ParseValue(const char* text, int width, bool* number) {
-  int value = -1;
-  bool whole = ReadValue(text, width, UINT32_MAX, value) == NumberRead::Whole;
-  if (number) *number = whole;
-  return whole ? value : -1;
 }
 
 int ParseDecimal(const char* text) {

@@ -65,6 +65,9 @@ const char* IntText(int n);
 const char* GetWord(int n, const char* text);
 int CountWords(const char* text);
 
+// The value of a hexadecimal digit (0-9, a-f, A-F), or -1 for any other character.
+int HexDigit(char c);
+
 // How a word read as a number came out: whole, not a number at all, or a
 // number that does not fit.
 enum class NumberRead { Whole, NotNumber, TooLarge };
@@ -79,10 +82,6 @@ NumberRead ReadDecimal(const char* text, int& value);
 // whole when it is at most limit, or, with "-", at least -2147483648; a
 // larger one is TooLarge. value is set only when the result is Whole.
 NumberRead ReadValue(const char* text, int width, uint32_t limit, int& value);
-
-// ReadValue with the limit 0xFFFFFFFF (a 32-bit word): the value, or -1 when
-// the text is not read whole, and *number (when given) tells which.
-int ParseValue(const char* text, int width, bool* number = nullptr);
 
 // ReadDecimal's value, or -1 when the text is not read whole.
 int ParseDecimal(const char* text);

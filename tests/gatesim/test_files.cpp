@@ -328,10 +328,6 @@ TEST(Files, StandardOutputLeftNonBlocking) {
   EXPECT_TRUE(child.out == whole) << child.out.size() << " bytes, not " << whole.size();
 }
 
-}  // namespace
-
-namespace {
-
 TEST(Files, StandardInputLeftNonBlocking) {
   // A pipe left non-blocking that has nothing to give yet is waited on: its
   // bytes, the NUL that ends the run too, come later and are read.

@@ -2,14 +2,14 @@
 // gatesim is run on the LF, CR and CR LF forms of each netlist, and what it
 // prints, and its exit status, must be the same byte for byte.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "child_process.h"
 
 namespace {
 
@@ -39,27 +39,22 @@ struct Printed {
 };
 
 // Runs gatesim in a fresh directory holding netlist as net.txt and description
-// (when not empty) as description.txt; standard input is one NUL.
+// (when not empty) as description.txt; standard input is one NUL. What it
+// prints is its standard output followed by its standard error.
 Printed RunGatesim(const std::string& netlist, const std::string& description) {
-  const char* base = std::getenv("TEST_TMPDIR");
-  fs::path root = base && *base ? base : fs::temp_directory_path();
-  fs::create_directories(root);
-  std::string pattern = (root / "gsends.XXXXXX").string();
-  if (!mkdtemp(pattern.data())) return {};
-  fs::path dir = pattern;
-  std::ofstream(dir / "net.txt", std::ios::binary) << netlist;
-  std::string args = "net.txt";
+  ScratchDir dir;
+  ChildSetup setup;
+  setup.dir = dir.path().string();
+  dir.Write("net.txt", netlist);
+  setup.args = {"net.txt"};
   if (!description.empty()) {
-    std::ofstream(dir / "description.txt", std::ios::binary) << description;
-    args = "--default-description description.txt net.txt";
+    dir.Write("description.txt", description);
+    setup.args = {"--default-description", "description.txt", "net.txt"};
   }
-  std::string shell = "cd '" + dir.string() + "' && printf '\\0' | timeout 60 '" GATESIM_BINARY "' " + args +
-                      " > printed 2>&1";
+  Child child(setup);
   Printed run;
-  int wait = std::system(shell.c_str());
-  run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
-  run.printed = ReadFile(dir / "printed");
-  fs::remove_all(dir);
+  run.status = child.Finish(60);
+  run.printed = child.out + child.err;
   return run;
 }
 

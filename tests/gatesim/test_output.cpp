@@ -87,7 +87,7 @@ TEST_F(OutputTest, ReportFillAtSevenEighths) {
   }
 }
 
-TEST_F(OutputTest, ParseValue) {
+TEST_F(OutputTest, ReadValueRules) {
   struct Case {
     const char* text;
     int width;
@@ -104,7 +104,12 @@ TEST_F(OutputTest, ParseValue) {
       {"-5", 0, -5},
       {"11111111111111111111111111111111", 32, -1},
   };
-  for (const Case& c : cases) EXPECT_EQ(ParseValue(c.text, c.width), c.value) << c.text << "," << c.width;
+  // A word not read whole leaves the value as it was.
+  for (const Case& c : cases) {
+    int value = -1;
+    ReadValue(c.text, c.width, UINT32_MAX, value);
+    EXPECT_EQ(value, c.value) << c.text << "," << c.width;
+  }
 }
 
 // Every path reads a number whole or says why not; nothing wraps modulo 2^32.
