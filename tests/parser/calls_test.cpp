@@ -136,10 +136,10 @@ TEST_F(Calls, SemaphoresAndFiles) {
       {"Signal(sem)", "io{10}(-, $sem_at, -, -)", "$void", kMin, kMax},
       {"Wait(sem)", "io{11}(-, $sem_at, -, -)", "$void", kMin, kMax},
       {"Open(\"abc\")", "io{14}(-, df(-, $String, $S_entry), -, -)", "$FileId", kMin, kMax},
-      {"Open(s)", "io{14}(-, dr($s_at), -, -)", "$FileId", kMin, kMax},
+      {"Open(s)", "io{14}(-, un(dr($s_at)), -, -)", "$FileId", kMin, kMax},
       {"Close(fid)", "io{15}(-, dr($fid_at), -, -)", "$void", kMin, kMax},
       {"Read(fid, a)", "io{16}(-, dr($fid_at), $a_at, -)", "$int", kMin, kMax},
-      {"Read(fid, oa)", "io{16}(-, dr($fid_at), dr($oa_at), -)", "$int", kMin, kMax},
+      {"Read(fid, oa)", "io{16}(-, dr($fid_at), un(dr($oa_at)), -)", "$int", kMin, kMax},
       {"Write(fid, S)", "io{17}(-, dr($fid_at), $S_entry, -)", "$int", kMin, kMax},
       {"Write(fid, \"abc\")", "io{17}(-, dr($fid_at), df(-, $String, $S_entry), -)", "$int", kMin,
        kMax},
@@ -193,15 +193,15 @@ TEST_F(Calls, ReadDataHoldsNoReferenceOrHandle) {
     Expect(bench_, Failing{call, "Data array of int, byte, char or boolean expected for Read"});
   }
   const Case cases[] = {
-      {"Read(fid, irow)", "io{16}(-, dr($fid_at), dr($irow_at), -)", "$int", kMin, kMax},
-      {"Read(fid, oc)", "io{16}(-, dr($fid_at), dr($oc_at), -)", "$int", kMin, kMax},
+      {"Read(fid, irow)", "io{16}(-, dr($fid_at), un(dr($irow_at)), -)", "$int", kMin, kMax},
+      {"Read(fid, oc)", "io{16}(-, dr($fid_at), un(dr($oc_at)), -)", "$int", kMin, kMax},
       {"Read(fid, ba)", "io{16}(-, dr($fid_at), $ba_at, -)", "$int", kMin, kMax},
-      {"Write(fid, cs)", "io{17}(-, dr($fid_at), dr($cs_at), -)", "$int", kMin, kMax},
-      {"Write(fid, sems)", "io{17}(-, dr($fid_at), dr($sems_at), -)", "$int", kMin, kMax},
+      {"Write(fid, cs)", "io{17}(-, dr($fid_at), un(dr($cs_at)), -)", "$int", kMin, kMax},
+      {"Write(fid, sems)", "io{17}(-, dr($fid_at), un(dr($sems_at)), -)", "$int", kMin, kMax},
   };
   for (const Case& c : cases) Expect(bench_, c);
   bench_.Import("Dangerous");
-  Expect(bench_, Case{"Read(fid, cs)", "io{16}(-, dr($fid_at), dr($cs_at), -)", "$int", kMin,
+  Expect(bench_, Case{"Read(fid, cs)", "io{16}(-, dr($fid_at), un(dr($cs_at)), -)", "$int", kMin,
                       kMax});
   Expect(bench_, Case{"Read(fid, fids)", "io{16}(-, dr($fid_at), $fids_at, -)", "$int", kMin,
                       kMax});
