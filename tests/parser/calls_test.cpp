@@ -143,6 +143,10 @@ TEST_F(Calls, SemaphoresAndFiles) {
       {"Write(fid, S)", "io{17}(-, dr($fid_at), $S_entry, -)", "$int", kMin, kMax},
       {"Write(fid, \"abc\")", "io{17}(-, dr($fid_at), df(-, $String, $S_entry), -)", "$int", kMin,
        kMax},
+      // A name or data that may be null is null-checked (un), as LENGTH's array is.
+      {"Open(fs())", "io{14}(-, un(fc{$fs_proc}(-, -, nt{$fs_name}(), nn{2}())), -, -)", "$FileId",
+       kMin, kMax},
+      {"Write(fid, (s))", "io{17}(-, dr($fid_at), un(dr($s_at)), -)", "$int", kMin, kMax},
       {"Seek(fid, 3)", "io{18}(-, dr($fid_at), cn{3}(), -)", "$void", kMin, kMax},
       {"FileInfo(fid)", "io{19}(-, dr($fid_at), -, -)", "$int", kMin, kMax},
   };
