@@ -161,6 +161,10 @@ TEST_F(Calls, SemaphoresAndFiles) {
       {"Read(fid)", "Data array expected for Read or Write"},
       {"Read(fid, \"abc\")", "Data array expected for Read or Write"},
       {"Read(fid, x)", " syntax error"},
+      // The null literal is no name or data.
+      {"Open(null)", "File name expected for Open"},
+      {"Read(fid, null)", "Data array expected for Read or Write"},
+      {"Write(fid, null)", " syntax error"},
       {"Seek(x, 1)", "FileId expected for Seek"},
       {"Seek(fid, s)", "Sector number expected for Seek"},
       {"FileInfo(x)", "FileId expected for FileInfo"},
