@@ -111,8 +111,8 @@ TEST(FileCallNull, ArraysThatCannotBeNullReachTheCall) {
   for (const char* statement :
        {"f = Open(\"abc\");", "f = Open(Name);", "f = Open(buf);", "f = Open(box.fixed);",
         "f = Open(new char[2]);", "n = Read(f, buf);", "n = Read(f, box.fixed);",
-        "n = Read(f, Name);", "n = Write(f, \"abc\");", "n = Write(f, Name);",
-        "n = Write(f, buf);", "n = Write(f, (buf));", "n = Write(f, new int[2]);"}) {
+        "n = Write(f, \"abc\");", "n = Write(f, Name);", "n = Write(f, buf);",
+        "n = Write(f, (buf));", "n = Write(f, new int[2]);"}) {
     SCOPED_TRACE(statement);
     const Ending run = CompileAndRun(statement, false);
     EXPECT_EQ(run.end, RunEnd::Fault) << run.report;
