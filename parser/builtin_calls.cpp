@@ -132,9 +132,9 @@ void CharCode(const Argument& a, Node* intType, Node** tree, int32_t* lo, int32_
 // header and is refused. Read fills its data array with file bytes: without Dangerous, no
 // element may be or hold a reference or a handle, which the bytes would forge.
 // Open's name and the data of Read and Write are null-checked where they may be 0
-// (HandedArray), as LENGTH's array is: io{14}(code, un(e), -, -) and
-// io{M}(code, f, un(dr(L)), -), so that a null array stops the run at the call's line
-// instead of reaching the machine as address 0.
+// (HandedArray), as LENGTH's array is: io{14}(code, un(e), -, -), io{M}(code, f, un(dr(L)), -),
+// io{17}(code, f, un(e), -), and un(L) for iVector, so that a null array stops the run at the
+// call's line instead of reaching the machine as address 0.
 int MagiCall(Node* q, Node* env, Node* code, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
   Rule r("MagiCall", MagiCallErr, TreeArg(q), EnvArg(env), TreeArg(code));
   int32_t level = 0;
