@@ -68,6 +68,28 @@ Node* Reference(const Argument& a) {
   return MakeNode(kDr, nullptr, a.place);
 }
 
+// The null check of a reference: un(reference), whose code leaves the reference and stops the
+// run with the run-time error when it is 0.
+Node* NullChecked(Node* reference) { return MakeNode(kUn, nullptr, reference); }
+
+// A place at an absolute address (a device array), reached through offsets alone.
+bool AbsolutePlace(Node* place) {
+  while (IsNode(place, kOf) || IsNode(place, kKi)) place = Slot(place, 1);
+  return IsNode(place, kCn);
+}
+
+// The array that Open, Read and Write hand to the machine, as a reference whose size lies in
+// the word before it: null-checked where it may be 0. An open array read from storage or
+// returned by a call may be; a table or literal (df, or its tk entry) and a new array (ar)
+// may not, nor a fixed array stored in place (its address), except one at an absolute
+// address: iVector lies at 0, the null reference.
+Node* HandedArray(Node* value, Node* type) {
+  const bool mayBeNull =
+      IsFixedArray(type) ? AbsolutePlace(value)
+                         : !IsNode(value, kDf) && !IsNode(value, kTk) && !IsNode(value, kAr);
+  return mayBeNull ? NullChecked(value) : value;
+}
+
 // CHR's value: the low 8 bits of its argument. A constant folds to them, any other value is
 // masked with 255 at run time, except a value within 0..255 on the machine (its range says
 // so, it is exact and its range rests on no char's or boolean's type: exactness.h), which
@@ -109,6 +131,10 @@ void CharCode(const Argument& a, Node* intType, Node** tree, int32_t* lo, int32_
 // the system call reads from its header: an element that is itself a fixed array has no
 // header and is refused. Read fills its data array with file bytes: without Dangerous, no
 // element may be or hold a reference or a handle, which the bytes would forge.
+// Open's name and the data of Read and Write are null-checked where they may be 0
+// (HandedArray), as LENGTH's array is: io{14}(code, un(e), -, -), io{M}(code, f, un(dr(L)), -),
+// io{17}(code, f, un(e), -), and un(L) for iVector, so that a null array stops the run at the
+// call's line instead of reaching the machine as address 0.
 int MagiCall(Node* q, Node* env, Node* code, Node** tree, Node** type, int32_t* lo, int32_t* hi) {
   Rule r("MagiCall", MagiCallErr, TreeArg(q), EnvArg(env), TreeArg(code));
   int32_t level = 0;
@@ -158,7 +184,7 @@ int MagiCall(Node* q, Node* env, Node* code, Node** tree, Node** type, int32_t* 
                    r.MarkedChoice(
                        [&] {
                          return upper < 0 && Do([&] {
-                                  Node* ref = MakeNode(kUn, nullptr, Reference(a));
+                                  Node* ref = NullChecked(Reference(a));
                                   Node* bytes =
                                       MakeNode(kDr, nullptr, MakeNode(kOf, MakeIntLeaf(-2), ref));
                                   Node* count = MakeNode(kDv, nullptr, bytes,
@@ -232,7 +258,7 @@ int MagiCall(Node* q, Node* env, Node* code, Node** tree, Node** type, int32_t* 
                    visible(KeyChar, &charType) && ReadExpression(env, &a) && IsNode(a.type, kTy) &&
                    IsNode(Slot(a.type, 3), kAr) &&
                    TreeEq(Slot(Slot(a.type, 3), 2), charType) != 0 &&
-                   result(io(a.tree, nullptr, nullptr), fileId) && full();
+                   result(io(HandedArray(a.tree, a.type), nullptr, nullptr), fileId) && full();
           },
           [&] {  // Close
             return m == MagicClose && r.Arm(15) && visible(KeyFileId, &fileId) &&
@@ -249,16 +275,20 @@ int MagiCall(Node* q, Node* env, Node* code, Node** tree, Node** type, int32_t* 
                          return ReadDesignator(env, &v) &&
                                 ArrayBounds(&upper, &elemSize, v.type) != 0 &&
                                 r.MarkedChoice(
-                                    [&] { return upper < 0 && Do([&] { data = Reference(v); }); },
+                                    [&] {
+                                      return upper < 0 && Do([&] {
+                                               data = HandedArray(Reference(v), v.type);
+                                             });
+                                    },
                                     [&] {
                                       return r.Arm(17) && !IsNode(v.tree, kAx) &&
-                                             Do([&] { data = v.place; });
+                                             Do([&] { data = HandedArray(v.place, v.type); });
                                     });
                        },
                        [&] {
                          return m == MagicWrite && ReadExpression(env, &v) &&
                                 ArrayBounds(&upper, &elemSize, v.type) != 0 &&
-                                Do([&] { data = v.tree; });
+                                Do([&] { data = HandedArray(v.tree, v.type); });
                        }) &&
                    r.Arm(25) && (m == MagicWrite || TakesRawBytes(env, v.type)) &&
                    result(io(a.tree, data, nullptr), intType) && Do([&] {

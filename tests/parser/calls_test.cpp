@@ -136,13 +136,17 @@ TEST_F(Calls, SemaphoresAndFiles) {
       {"Signal(sem)", "io{10}(-, $sem_at, -, -)", "$void", kMin, kMax},
       {"Wait(sem)", "io{11}(-, $sem_at, -, -)", "$void", kMin, kMax},
       {"Open(\"abc\")", "io{14}(-, df(-, $String, $S_entry), -, -)", "$FileId", kMin, kMax},
-      {"Open(s)", "io{14}(-, dr($s_at), -, -)", "$FileId", kMin, kMax},
+      {"Open(s)", "io{14}(-, un(dr($s_at)), -, -)", "$FileId", kMin, kMax},
       {"Close(fid)", "io{15}(-, dr($fid_at), -, -)", "$void", kMin, kMax},
       {"Read(fid, a)", "io{16}(-, dr($fid_at), $a_at, -)", "$int", kMin, kMax},
-      {"Read(fid, oa)", "io{16}(-, dr($fid_at), dr($oa_at), -)", "$int", kMin, kMax},
+      {"Read(fid, oa)", "io{16}(-, dr($fid_at), un(dr($oa_at)), -)", "$int", kMin, kMax},
       {"Write(fid, S)", "io{17}(-, dr($fid_at), $S_entry, -)", "$int", kMin, kMax},
       {"Write(fid, \"abc\")", "io{17}(-, dr($fid_at), df(-, $String, $S_entry), -)", "$int", kMin,
        kMax},
+      // A name or data that may be null is null-checked (un), as LENGTH's array is.
+      {"Open(fs())", "io{14}(-, un(fc{$fs_proc}(-, -, nt{$fs_name}(), nn{2}())), -, -)", "$FileId",
+       kMin, kMax},
+      {"Write(fid, (s))", "io{17}(-, dr($fid_at), un(dr($s_at)), -)", "$int", kMin, kMax},
       {"Seek(fid, 3)", "io{18}(-, dr($fid_at), cn{3}(), -)", "$void", kMin, kMax},
       {"FileInfo(fid)", "io{19}(-, dr($fid_at), -, -)", "$int", kMin, kMax},
   };
@@ -157,6 +161,10 @@ TEST_F(Calls, SemaphoresAndFiles) {
       {"Read(fid)", "Data array expected for Read or Write"},
       {"Read(fid, \"abc\")", "Data array expected for Read or Write"},
       {"Read(fid, x)", " syntax error"},
+      // The null literal is no name or data.
+      {"Open(null)", "File name expected for Open"},
+      {"Read(fid, null)", "Data array expected for Read or Write"},
+      {"Write(fid, null)", " syntax error"},
       {"Seek(x, 1)", "FileId expected for Seek"},
       {"Seek(fid, s)", "Sector number expected for Seek"},
       {"FileInfo(x)", "FileId expected for FileInfo"},
@@ -193,15 +201,15 @@ TEST_F(Calls, ReadDataHoldsNoReferenceOrHandle) {
     Expect(bench_, Failing{call, "Data array of int, byte, char or boolean expected for Read"});
   }
   const Case cases[] = {
-      {"Read(fid, irow)", "io{16}(-, dr($fid_at), dr($irow_at), -)", "$int", kMin, kMax},
-      {"Read(fid, oc)", "io{16}(-, dr($fid_at), dr($oc_at), -)", "$int", kMin, kMax},
+      {"Read(fid, irow)", "io{16}(-, dr($fid_at), un(dr($irow_at)), -)", "$int", kMin, kMax},
+      {"Read(fid, oc)", "io{16}(-, dr($fid_at), un(dr($oc_at)), -)", "$int", kMin, kMax},
       {"Read(fid, ba)", "io{16}(-, dr($fid_at), $ba_at, -)", "$int", kMin, kMax},
-      {"Write(fid, cs)", "io{17}(-, dr($fid_at), dr($cs_at), -)", "$int", kMin, kMax},
-      {"Write(fid, sems)", "io{17}(-, dr($fid_at), dr($sems_at), -)", "$int", kMin, kMax},
+      {"Write(fid, cs)", "io{17}(-, dr($fid_at), un(dr($cs_at)), -)", "$int", kMin, kMax},
+      {"Write(fid, sems)", "io{17}(-, dr($fid_at), un(dr($sems_at)), -)", "$int", kMin, kMax},
   };
   for (const Case& c : cases) Expect(bench_, c);
   bench_.Import("Dangerous");
-  Expect(bench_, Case{"Read(fid, cs)", "io{16}(-, dr($fid_at), dr($cs_at), -)", "$int", kMin,
+  Expect(bench_, Case{"Read(fid, cs)", "io{16}(-, dr($fid_at), un(dr($cs_at)), -)", "$int", kMin,
                       kMax});
   Expect(bench_, Case{"Read(fid, fids)", "io{16}(-, dr($fid_at), $fids_at, -)", "$int", kMin,
                       kMax});
