@@ -19,6 +19,7 @@ struct Place {
   int32_t line;        // the byte's line
   bool comment;        // the byte stands inside a comment
   bool atEnd;          // the byte is the last of the file
+  bool cut = false;    // without the byte, the text after the place cuts a token short
 };
 
 void PrintTo(const Place& p, std::ostream* os) { *os << p.what; }
@@ -34,7 +35,7 @@ const Place kPlaces[] = {
     {"in a word", "a ab", 1, false, false},
     {"in a decimal number", "a 12", 1, false, false},
     {"after a leading zero", "a 0", 1, false, false},
-    {"after 0x", "a 0x", 1, false, false},
+    {"after 0x", "a 0x", 1, false, false, true},
     {"after a hexadecimal digit", "a 0x1", 1, false, false},
     {"after a hexadecimal letter", "a 0xA", 1, false, false},
     {"after an operator", "a +", 1, false, false},
@@ -42,24 +43,24 @@ const Place kPlaces[] = {
     {"after a slash", "a /", 1, false, false},
     {"after a string", "a \"s\"", 1, false, false},
     {"after a character", "a 'c'", 1, false, false},
-    {"first in a string", "a \"", 1, false, false},
-    {"inside a string", "a \"s", 1, false, false},
-    {"after a backslash in a string", "a \"s\\", 1, false, false},
-    {"after an escape in a string", "a \"s\\n", 1, false, false},
-    {"first in a character", "a '", 1, false, false},
-    {"after the character of a character", "a 'c", 1, false, false},
-    {"after a backslash in a character", "a '\\", 1, false, false},
-    {"after an escape in a character", "a '\\n", 1, false, false},
+    {"first in a string", "a \"", 1, false, false, true},
+    {"inside a string", "a \"s", 1, false, false, true},
+    {"after a backslash in a string", "a \"s\\", 1, false, false, true},
+    {"after an escape in a string", "a \"s\\n", 1, false, false, true},
+    {"first in a character", "a '", 1, false, false, true},
+    {"after the character of a character", "a 'c", 1, false, false, true},
+    {"after a backslash in a character", "a '\\", 1, false, false, true},
+    {"after an escape in a character", "a '\\n", 1, false, false, true},
     {"in a line comment", "a //", 1, true, false},
     {"in a block comment", "a /*", 1, true, false},
     {"after a star in a block comment", "a /* *", 1, true, false},
     {"after a line end in a block comment", "a /*\r", 2, true, false},
     {"last in the file", "a ", 1, false, true},
     {"last in the file, in a word", "a ab", 1, false, true},
-    {"last in the file, after 0x", "a 0x", 1, false, true},
-    {"last in the file, in a string", "a \"s", 1, false, true},
-    {"last in the file, in a character", "a '", 1, false, true},
-    {"last in the file, in a block comment", "a /*", 1, true, true},
+    {"last in the file, after 0x", "a 0x", 1, false, true, true},
+    {"last in the file, in a string", "a \"s", 1, false, true, true},
+    {"last in the file, in a character", "a '", 1, false, true, true},
+    {"last in the file, in a block comment", "a /*", 1, true, true, true},
 };
 
 // Bytes that no token, literal or separator holds: NUL, the control characters other than
@@ -113,8 +114,13 @@ TEST_P(EveryByte, IsTakenSkippedInACommentOrRefused) {
   const Place& p = GetParam();
   const std::string after = p.atEnd ? "" : kAfter;
   const Outcome without = Scan(p.before + after);
-  // Without the byte the reading goes on, unless the place lies in a token left unfinished.
-  ASSERT_TRUE(without.message.empty() || CutShort(without.message, p.line)) << without.message;
+  // Without the byte the reading goes on, unless the place lies in a token that the text
+  // after it cuts short.
+  if (p.cut) {
+    ASSERT_TRUE(CutShort(without.message, p.line)) << p.what << " gave " << without.message;
+  } else {
+    ASSERT_EQ(without.message, "") << p.what;
+  }
   for (int b = 0; b < 256; ++b) {
     const std::string source = p.before + std::string(1, static_cast<char>(b)) + after;
     const Outcome o = Scan(source);
