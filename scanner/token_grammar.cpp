@@ -104,8 +104,12 @@ constexpr ClassSet CommentChars = LiteralChars | CommentOnly;
 // Characters that only literals and comments hold, or only comments: anywhere else they
 // end the compile.
 constexpr ClassSet Strays = Classes({ClsBackslash, ClsHashDollar, ClsAt, ClsUnderscore}) | CommentOnly;
-// The classes of the escape letters (kEscapes).
-constexpr ClassSet EscapeLetters = Classes({ClsDQuote, ClsBackslash, ClsApostrophe, ClsR, ClsN, ClsT, ClsB});
+// The classes of the escape letters.
+constexpr ClassSet EscapeLetters = [] {
+  ClassSet set = 0;
+  for (const Escape& e : kEscapes) set |= ClassSet{1} << e.cls;
+  return set;
+}();
 
 // Steps.
 const ScanAction None{};
