@@ -110,11 +110,23 @@ enum class Step : uint8_t {
   EmitChr,
   EmitOp,      // CurTok = a fixed operator code
   RefuseChar,  // StrayByte has no place here: the compile ends with its message
+  NoteLine,    // TokenLine = LineNo: where a token that may span lines begins
+  RefuseCut,   // a line end or the end of input cuts the token short (arg: its kind)
+  RefuseAtEnd, // as RefuseCut at the end of input only, naming TokenLine
+};
+
+// The kinds of token that a line end or the end of input may leave unfinished: the arg of
+// RefuseCut and RefuseAtEnd.
+enum Unfinished : int32_t {
+  UnfinishedChar,
+  UnfinishedString,
+  UnfinishedHex,
+  UnfinishedComment,
 };
 
 struct ScanStep {
   Step step;
-  int32_t arg;  // the code of AddCode, SetChrCode and EmitOp
+  int32_t arg;  // the code of AddCode, SetChrCode and EmitOp; the kind of RefuseCut, RefuseAtEnd
 };
 
 // An ordered list of steps.

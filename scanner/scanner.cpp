@@ -44,26 +44,41 @@ int32_t Accumulate(int32_t acc, int32_t base, int32_t digit) { return WrapAdd(Wr
 // that the reader passed over before it.
 int32_t StrayByte = 0;
 
+// The line on which the token in progress began, noted where a token may span lines.
+int32_t TokenLine = 0;
+
 // Source text that the scanner cannot take ends the compile, as a rule's error does: the
 // message (ending in " near line #") and the line into the output, then "Nested error".
-[[noreturn]] void RefuseText(const char* message) {
+[[noreturn]] void RefuseText(const char* message, int32_t line) {
   if (TraceLevel > 0) TraceNewline();
   PutCh(OutStream, '\r');
   OutStr(message);
-  OutInt(LineNo);
+  OutInt(line);
   Fatal("Nested error");
 }
 
 // A byte that no token may hold where it stands: "Invalid character '_'" for a printable
-// one, "Invalid character 1" (its code) for any other.
+// one or the blank, "Invalid character 1" (its code) for any other.
 [[noreturn]] void RefuseByte(int32_t byte) {
   char text[sizeof "Invalid character 255 near line #"];
-  if (byte > ' ' && byte < 127) {
+  if (byte >= ' ' && byte < 127) {
     std::snprintf(text, sizeof text, "Invalid character '%c' near line #", static_cast<char>(byte));
   } else {
     std::snprintf(text, sizeof text, "Invalid character %d near line #", static_cast<int>(byte & 0xFF));
   }
-  RefuseText(text);
+  RefuseText(text, LineNo);
+}
+
+// A token that a line end or the end of input leaves unfinished.
+[[noreturn]] void RefuseUnfinished(int32_t kind, int32_t line) {
+  static const char* const kMessages[] = {
+      "Unfinished character literal near line #",  // UnfinishedChar
+      "Unfinished string literal near line #",     // UnfinishedString
+      "Unfinished hexadecimal number near line #", // UnfinishedHex
+      "Unfinished comment near line #",            // UnfinishedComment
+  };
+  constexpr int32_t kCount = sizeof kMessages / sizeof kMessages[0];
+  RefuseText(kind >= 0 && kind < kCount ? kMessages[kind] : "Unfinished token near line #", line);
 }
 
 void RunStep(const ScanStep& s) {
@@ -96,6 +111,13 @@ void RunStep(const ScanStep& s) {
     case Step::EmitOp: CurTok = s.arg; break;
     case Step::RefuseChar:
       if (ParseReading) RefuseByte(StrayByte);
+      break;
+    case Step::NoteLine: TokenLine = LineNo; break;
+    case Step::RefuseCut:
+      if (ParseReading) RefuseUnfinished(s.arg, LineNo);
+      break;
+    case Step::RefuseAtEnd:
+      if (ParseReading && AtEof) RefuseUnfinished(s.arg, TokenLine);
       break;
   }
 }
@@ -140,7 +162,7 @@ void RefuseSkippedText() {
     }
   }
   static_assert(ReadBudget == 999999, "the message names the budget");
-  if (BudgetCut[SourceStream]) RefuseText("Source longer than 999999 bytes near line #");
+  if (BudgetCut[SourceStream]) RefuseText("Source longer than 999999 bytes near line #", LineNo);
 }
 
 // Takes the next source character into LookCh; the end of input sets AtEof.

@@ -34,7 +34,7 @@ constexpr int32_t TokTextCapacity = 128;
 extern char TokText[TokTextCapacity];  // the text the last call gathered (for the trace)
 extern int32_t TokTextLen;
 // 1 while the source is read for the parse (from RestartScanner on), 0 in the start-up
-// reading, whose one token is never used: only the parse refuses a stray character.
+// reading, whose one token is never used: only the parse refuses source text.
 extern int32_t ParseReading;
 
 // Keywords: the word table maps the string number of a keyword to its code.

@@ -104,6 +104,12 @@ constexpr ClassSet CommentChars = LiteralChars | CommentOnly;
 // Characters that only literals and comments hold, or only comments: anywhere else they
 // end the compile.
 constexpr ClassSet Strays = Classes({ClsBackslash, ClsHashDollar, ClsAt, ClsUnderscore}) | CommentOnly;
+// The classes of the escape letters.
+constexpr ClassSet EscapeLetters = [] {
+  ClassSet set = 0;
+  for (const Escape& e : kEscapes) set |= ClassSet{1} << e.cls;
+  return set;
+}();
 
 // Steps.
 const ScanAction None{};
@@ -121,6 +127,14 @@ void Row(int32_t state, ClassSet classes, const ScanAction& steps, int32_t next)
   for (int32_t cls = 0; cls < ClassCount; ++cls) {
     if (Has(classes, cls)) Put(state, cls, steps, next);
   }
+}
+
+// A row of a token that is not finished yet: every character but those that continue it
+// (written by the caller) is refused by its own name; a line end, or the end of input,
+// cuts it short and is refused with the token's kind.
+void CutShortRow(int32_t state, ClassSet continues, Unfinished kind) {
+  Row(state, CommentChars & ~continues, Refuse, Start);
+  Put(state, ClsLineEnd, Do(Step::RefuseCut, kind), Start);
 }
 
 // The index of the operator spelt so, or -1.
@@ -184,7 +198,7 @@ void FillOperatorRows() {
     if (text == "/") {  // "/" also opens the comments
       const int32_t slash = ClassOfChar('/'), star = ClassOfChar('*');
       Put(state, slash, None, LineComment);
-      Put(state, star, None, BlockComment);
+      Put(state, star, Do(Step::NoteLine), BlockComment);
       continues |= Classes({slash, star});
     }
     EndTokenRow(state, EmitOp(kOperators[i].code), continues);
@@ -208,10 +222,10 @@ void FillWordAndNumberRows() {
   Row(InDecimal, Digits, Do(Step::DecDigit), InDecimal);
   EndTokenRow(InDecimal, Do(Step::DecDigit) + Do(Step::EmitDec), Digits);
 
-  // hexadecimal number: at least one digit after the 0x; a letter that is none is refused
+  // hexadecimal number: at least one digit after the 0x
   Row(AfterHexMark, Digits, None, AfterHexDigit);
   Row(AfterHexMark, HexLetters, None, AfterHexLetter);
-  Row(AfterHexMark, Strays | (Letters & ~HexLetters), Refuse, Start);
+  CutShortRow(AfterHexMark, Digits | HexLetters, UnfinishedHex);
   for (const auto& [state, digit] : {std::pair{AfterHexDigit, Step::HexDigit},
                                      std::pair{AfterHexLetter, Step::HexLetter}}) {
     Row(state, Digits, Do(digit), AfterHexDigit);
@@ -231,12 +245,13 @@ void FillStringRows() {
   };
   textGoesOn(StringOpen, None);
   textGoesOn(InString, Do(Step::AddCurCh));
-  for (int32_t state : {StringOpen, InString, StringBackslash}) Row(state, CommentOnly, Refuse, Start);
+  for (int32_t state : {StringOpen, InString}) CutShortRow(state, LiteralChars, UnfinishedString);
   for (int32_t e = 0; e < kEscapeCount; ++e) {
     Put(StringBackslash, kEscapes[e].cls, None, StringEscape + e);
     textGoesOn(StringEscape + e, Do(Step::AddCode, kEscapes[e].stringCode));
-    Row(StringEscape + e, CommentOnly, Refuse, Start);
+    CutShortRow(StringEscape + e, LiteralChars, UnfinishedString);
   }
+  CutShortRow(StringBackslash, EscapeLetters, UnfinishedString);
   EndTokenRow(StringClose, Do(Step::EmitString));
 }
 
@@ -245,12 +260,14 @@ void FillCharRows() {
   Row(CharOpen, plain, None, CharBody);
   Put(CharOpen, ClsBackslash, None, CharBackslash);
   Put(CharBody, ClsApostrophe, Do(Step::SetChr), CharClose);
-  for (int32_t state : {CharOpen, CharBody, CharBackslash}) Row(state, CommentOnly, Refuse, Start);
+  CutShortRow(CharOpen, plain | Classes({ClsBackslash}), UnfinishedChar);  // '' is refused
+  CutShortRow(CharBody, Classes({ClsApostrophe}), UnfinishedChar);
   for (int32_t e = 0; e < kEscapeCount; ++e) {
     Put(CharBackslash, kEscapes[e].cls, None, CharEscape + e);
     Put(CharEscape + e, ClsApostrophe, Do(Step::SetChrCode, kEscapes[e].charValue), CharClose);
-    Row(CharEscape + e, CommentOnly, Refuse, Start);
+    CutShortRow(CharEscape + e, Classes({ClsApostrophe}), UnfinishedChar);
   }
+  CutShortRow(CharBackslash, EscapeLetters, UnfinishedChar);
   EndTokenRow(CharClose, Do(Step::EmitChr));
 }
 
@@ -259,13 +276,14 @@ void FillCommentRows() {
   Row(LineComment, CommentChars, None, LineComment);
   Put(LineComment, ClsLineEnd, None, AfterLineEnd);
 
-  // "/*" up to the first "*/"; its line ends count
+  // "/*" up to the first "*/"; its line ends count; the end of input inside it is refused,
+  // naming the line of its "/*"
   const int32_t star = ClassOfChar('*'), slash = ClassOfChar('/');
   const ClassSet other = CommentChars & ~Classes({star});
   auto insideComment = [&](int32_t state, const ScanAction& steps, ClassSet inside) {
     Row(state, inside, steps, BlockComment);
     Put(state, star, steps, BlockCommentStar);
-    Put(state, ClsLineEnd, steps, BlockCommentLineEnd);
+    Put(state, ClsLineEnd, steps + Do(Step::RefuseAtEnd, UnfinishedComment), BlockCommentLineEnd);
   };
   insideComment(BlockComment, None, other);
   insideComment(BlockCommentLineEnd, Do(Step::CountLine), other);

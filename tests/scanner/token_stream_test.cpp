@@ -31,21 +31,15 @@ const TokenCase kCases[] = {
     {"hexadecimal wraps", "0xFFFFFFFF 0x100000000 0x80000000",
      "3:-1@1 3:0@1 3:-2147483648@1 -1@1"},
     {"hexadecimal ends at a non-digit", "0xAg 0x0x1", "3:10@1 2:g@1 3:0@1 2:x1@1 -1@1"},
-    {"0x without a digit", "0x y", "2:y@1 -1@1"},
     // character literals
     {"characters", "'a' ' ' '\"' '\\\"' '#'", "5:97@1 5:32@1 5:34@1 5:34@1 5:35@1 -1@1"},
     {"character escapes", "'\\\"' '\\\\' '\\'' '\\r' '\\n' '\\t' '\\b'",
      "5:34@1 5:92@1 5:39@1 5:13@1 5:10@1 5:9@1 5:8@1 -1@1"},
-    {"two apostrophes", "'' x", "2:x@1 -1@1"},
-    {"no escape letter", "'\\x'", "-1@1"},
-    {"two characters", "'ab'", "-1@1"},
     // string literals
     {"strings", "\"\" \"it's\" \"a b\"", "6:\"\"@1 6:\"it's\"@1 6:\"a b\"@1 -1@1"},
     {"string escapes", "\"\\\"\\\\\\'\\r\\n\\t\\b\"", "6:\"\"\\92'\\141\\138\\137\\136\"@1 -1@1"},
     {"escape inside text", "\"a\\nb\" \"a\\tb\"", "6:\"a\\138b\"@1 6:\"a\\137b\"@1 -1@1"},
     {"a typed tab is kept", "\"a\tb\"", "6:\"a\\9b\"@1 -1@1"},
-    {"bad escape drops the string", "\"a\\qb\"", "2:b@1 -1@1"},
-    {"string cut by a line end", "\"abc\rx", "2:x@1 -1@1"},
     {"same text, same number", "\"x\" \"x\" x x", "6:\"x\"@1 6:\"x\"@1 2:x@1 2:x@1 -1@1"},
     // operators
     {"every operator",
@@ -63,7 +57,6 @@ const TokenCase kCases[] = {
     {"comment ends at the first close", "/* */ */ x", "666@1 657@1 2:x@1 -1@1"},
     {"empty comment", "x/**/y /***/z", "2:x@1 2:y@1 2:z@1 -1@1"},
     {"line comment", "// x /* y\rz", "2:z@2 -1@2"},
-    {"comment never closed", "/* a\r b", "-1@2"},
     // characters that only literals and comments hold
     {"inside literals", "'#' '$' '@' '_' '`' '\\\\' \"_$@#`\\\\\"",
      "5:35@1 5:36@1 5:64@1 5:95@1 5:96@1 5:92@1 6:\"_$@#`\\92\"@1 -1@1"},
@@ -86,6 +79,13 @@ const TokenCase kCases[] = {
     {"end inside a number", "12", "4:12@1 -1@1"},
     {"end inside an operator", ">>", "2187@1 -1@1"},
     {"end after a literal", "'a'", "5:97@1 -1@1"},
+    {"end after a slash", "a /", "2:a@1 657@1 -1@1"},
+    {"end in a line comment", "a //", "2:a@1 -1@1"},
+    {"end after a closed comment", "a /**/", "2:a@1 -1@1"},
+    // tokens that end at a line end: the next line keeps its number
+    {"line ends after finished tokens",
+     "0x1F\r'\\n'\n\"s\\t\"\r\n>>>\r/\r!\r/* x\r */\r// x\rz",
+     "3:31@1 5:10@2 6:\"s\\137\"@3 2184@4 657@5 780@6 2:z@10 -1@10"},
 };
 
 class TokenStreamTest : public testing::TestWithParam<TokenCase> {};
@@ -100,14 +100,32 @@ INSTANTIATE_TEST_SUITE_P(Sources, TokenStreamTest, testing::ValuesIn(kCases),
                            return scantest::CaseName(info.param.what);
                          });
 
+// A source whose first token is the word a, and the message that ends its reading.
+struct RefusedCase {
+  std::string source;
+  std::string message;
+};
+
+// The reading gives the word a, then ends the compile with the message: the token it cuts
+// is not delivered.
+void ExpectRefusedAfterA(const RefusedCase& c) {
+  scantest::ScannerRun run(c.source);
+  ASSERT_TRUE(run.Started()) << scantest::Shown(c.source);
+  std::string tokens;
+  {
+    testsupport::ConsoleCapture console;
+    tokens = run.Tokens();
+    run.Trace();  // ends the run
+  }
+  EXPECT_EQ(tokens, "2:a@1") << scantest::Shown(c.source);
+  const std::string ftx = run.Scratch().Read("t.ftx");
+  EXPECT_EQ(ftx, "\r\n" + c.message + "\r\nNested error") << scantest::Shown(c.source);
+}
+
 // Outside literals and comments, a character that no token holds ends the compile with a
-// message that names it and its line; the token it would cut is not delivered.
+// message that names it and its line.
 TEST(StrayCharacters, EndTheCompileWithTheirLine) {
-  struct Case {
-    std::string source;
-    std::string message;
-  };
-  const Case kCases[] = {
+  const RefusedCase kCases[] = {
       {"a my_var", "Invalid character '_' near line #1"},
       {"a 12_3", "Invalid character '_' near line #1"},
       {"a +@ -", "Invalid character '@' near line #1"},
@@ -133,28 +151,92 @@ TEST(StrayCharacters, EndTheCompileWithTheirLine) {
       {"a 0x\x1A", "Invalid character 26 near line #1"},
       {"a '\x80'", "Invalid character 128 near line #1"},
   };
-  for (const Case& c : kCases) {
-    scantest::ScannerRun run(c.source);
-    ASSERT_TRUE(run.Started()) << scantest::Shown(c.source);
-    testsupport::ConsoleCapture console;
-    EXPECT_EQ(run.Tokens(), "2:a@1") << scantest::Shown(c.source);
-    run.Trace();  // ends the run
-    const std::string ftx = run.Scratch().Read("t.ftx");
-    EXPECT_EQ(ftx, "\r\n" + c.message + "\r\nNested error") << scantest::Shown(c.source);
-  }
+  for (const RefusedCase& c : kCases) ExpectRefusedAfterA(c);
 }
 
-// The start-up reading, whose token is never used, passes over a stray character; the
-// start rule's reading refuses it.
+// A token cut short ends the compile on its own line: a character that cannot continue it is
+// named, a line end (CR, LF or CR LF) or the end of input gives the token's kind. A comment
+// names the line of its "/*".
+TEST(UnfinishedTokens, EndTheCompileOnTheirLine) {
+  const RefusedCase kCases[] = {
+      // character literals
+      {"a '' x", "Invalid character ''' near line #1"},
+      {"a 'ab'", "Invalid character 'b' near line #1"},
+      {"a 'a-2;", "Invalid character '-' near line #1"},
+      {"a 'a b'", "Invalid character ' ' near line #1"},
+      {"a 'a\tb'", "Invalid character 9 near line #1"},
+      {"a '\\x'", "Invalid character 'x' near line #1"},
+      {"a '\\0'", "Invalid character '0' near line #1"},
+      {"a '\\ '", "Invalid character ' ' near line #1"},
+      {"a '\\nx'", "Invalid character 'x' near line #1"},
+      {"a '\\'x'", "Invalid character 'x' near line #1"},
+      {"a '", "Unfinished character literal near line #1"},
+      {"a 'a", "Unfinished character literal near line #1"},
+      {"a '\\", "Unfinished character literal near line #1"},
+      {"a '\\n", "Unfinished character literal near line #1"},
+      {"a '\rx'", "Unfinished character literal near line #1"},
+      {"a\r'a\rb", "Unfinished character literal near line #2"},
+      {"a\r\n'a\r\nb", "Unfinished character literal near line #2"},
+      {"a\n\n'\\\nb", "Unfinished character literal near line #3"},
+      {"a '\\t\r", "Unfinished character literal near line #1"},
+      // string literals
+      {"a \"", "Unfinished string literal near line #1"},
+      {"a \"abc", "Unfinished string literal near line #1"},
+      {"a \"abc\rx\"", "Unfinished string literal near line #1"},
+      {"a\r\r\"abc\nx", "Unfinished string literal near line #3"},
+      {"a\r\n\"\r\n\"", "Unfinished string literal near line #2"},
+      {"a \"\\", "Unfinished string literal near line #1"},
+      {"a \"s\\\r\"", "Unfinished string literal near line #1"},
+      {"a \"s\\n", "Unfinished string literal near line #1"},
+      {"a \"a\\qb\"", "Invalid character 'q' near line #1"},
+      {"a \"\\ \"", "Invalid character ' ' near line #1"},
+      {"a \"\\0\"", "Invalid character '0' near line #1"},
+      // hexadecimal numbers
+      {"a 0x-2", "Invalid character '-' near line #1"},
+      {"a 0x\"41", "Invalid character '\"' near line #1"},
+      {"a 0x'a'", "Invalid character ''' near line #1"},
+      {"a 0x;", "Invalid character ';' near line #1"},
+      {"a 0X y", "Invalid character ' ' near line #1"},
+      {"a 0x", "Unfinished hexadecimal number near line #1"},
+      {"a\r0x\r1", "Unfinished hexadecimal number near line #2"},
+      {"a 0X\n1", "Unfinished hexadecimal number near line #1"},
+      // block comments open at the end of input
+      {"a /*", "Unfinished comment near line #1"},
+      {"a /**", "Unfinished comment near line #1"},
+      {"a /*/", "Unfinished comment near line #1"},
+      {"a /* x\r", "Unfinished comment near line #1"},
+      {"a /* *\r\n*", "Unfinished comment near line #1"},
+      {"a\r\n/* b\r\n\r\n c", "Unfinished comment near line #2"},
+      {"a /**/\n/* y */ /* z\n\n", "Unfinished comment near line #2"},
+  };
+  for (const RefusedCase& c : kCases) ExpectRefusedAfterA(c);
+}
+
+// The start-up reading, whose token is never used, passes over a stray character or an
+// unfinished token; the start rule's reading refuses it.
 TEST(StrayCharacters, OnlyTheParseReadingRefusesThem) {
-  LineNo = 0;
-  scantest::ScannerRun run("#x y", false);
-  ASSERT_TRUE(run.Started());
-  EXPECT_EQ(scantest::CurrentToken(), "2:x@0");
-  testsupport::ConsoleCapture console;
-  EXPECT_FALSE(run.Run([] { RestartScanner(); }));
-  run.Trace();
-  EXPECT_EQ(run.Scratch().Read("t.ftx"), "\r\nInvalid character '#' near line #1\r\nNested error");
+  struct Case {
+    const char* source;
+    const char* startToken;  // the token of the start-up reading
+    const char* message;
+  };
+  const Case kCases[] = {
+      {"#x y", "2:x@0", "Invalid character '#' near line #1"},
+      {"\"ab\ry", "2:y@0", "Unfinished string literal near line #1"},
+      {"0x\r\ry", "2:y@1", "Unfinished hexadecimal number near line #1"},
+      {"/* x\r", "-1@1", "Unfinished comment near line #1"},
+  };
+  for (const Case& c : kCases) {
+    LineNo = 0;
+    scantest::ScannerRun run(c.source, false);
+    ASSERT_TRUE(run.Started()) << c.source;
+    EXPECT_EQ(scantest::CurrentToken(), c.startToken) << c.source;
+    testsupport::ConsoleCapture console;
+    EXPECT_FALSE(run.Run([] { RestartScanner(); })) << c.source;
+    run.Trace();
+    EXPECT_EQ(run.Scratch().Read("t.ftx"), std::string("\r\n") + c.message + "\r\nNested error")
+        << c.source;
+  }
 }
 
 // A file with LF line ends reads exactly as its CR LF and CR twins: the same

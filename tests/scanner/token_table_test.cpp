@@ -183,8 +183,9 @@ TEST_F(TokenTableTest, ActionsFinishBeforeTheyStart) {
   }
   // pass 1, token starts 3, line ends 4, 33 operators x 4, words 3,
   // strings 12 (their AddCurCh is the words'), characters 12, decimal 3, hexadecimal 6,
-  // refusals 2 (one after a line end)
-  EXPECT_EQ(ActionCount - 1, 177);
+  // refusals 2 (one after a line end), tokens cut short 3 (character, string, hexadecimal),
+  // block comments 3 (the line of the "/*", the end of input with and without a line counted)
+  EXPECT_EQ(ActionCount - 1, 183);
 }
 
 TEST(TokenTable, CellBeyondTheCapacityEndsTheCompile) {

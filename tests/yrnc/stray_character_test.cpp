@@ -17,6 +17,21 @@ std::string Program(const std::string& line) {
   return "// stray characters\r\nint total = 1;\r\nvoid main() {\r\n" + line + "\r\n}\r\n";
 }
 
+// The compile ends through the fatal path with the scanner's message: the message in the
+// output after its header line and on the console before "Error: Nested error", exit status 1
+// and the run signature in the exit file.
+void ExpectRefused(ScratchRun& run, const std::string& message, const std::string& what) {
+  const auto result = run.Compile("p.yrn");
+  EXPECT_EQ(result.status, ExitFailed) << what;
+  const std::string ftx = run.Read("p.ftx");
+  EXPECT_EQ(ftx.substr(0, 24), "Text Floppy Disk Image\r\n") << what;
+  EXPECT_TRUE(testsupport::EndsWithMessage(ftx, message)) << what << "\n" << ftx;
+  EXPECT_NE(result.console.find("\n" + message + "\nNested error\nFailed\n"), std::string::npos)
+      << what << "\n" << result.console;
+  EXPECT_EQ(result.console.substr(result.console.size() - 19), "Error: Nested error") << what;
+  EXPECT_NE(run.Read("KIVexit.txt"), "0\r\n") << what;
+}
+
 TEST(StrayCharacters, AreRefusedWithTheirLine) {
   struct Case {
     const char* line;
@@ -35,16 +50,71 @@ TEST(StrayCharacters, AreRefusedWithTheirLine) {
   for (const Case& c : kCases) {
     ScratchRun run;
     run.Write("p.yrn", Program(c.line));
-    const auto result = run.Compile("p.yrn");
-    EXPECT_EQ(result.status, ExitFailed) << c.line;
-    const std::string message = std::string("Invalid character '") + c.named + "' near line #4";
-    const std::string ftx = run.Read("p.ftx");
-    EXPECT_EQ(ftx.substr(0, 24), "Text Floppy Disk Image\r\n") << c.line;
-    EXPECT_TRUE(testsupport::EndsWithMessage(ftx, message)) << c.line << "\n" << ftx;
-    EXPECT_NE(result.console.find("\n" + message + "\nNested error\nFailed\n"), std::string::npos)
-        << c.line << "\n" << result.console;
-    EXPECT_EQ(result.console.substr(result.console.size() - 19), "Error: Nested error") << c.line;
-    EXPECT_NE(run.Read("KIVexit.txt"), "0\r\n") << c.line;
+    ExpectRefused(run, std::string("Invalid character '") + c.named + "' near line #4", c.line);
+  }
+}
+
+const char* const kLineEnds[] = {"\r\n", "\n", "\r"};
+
+// A token cut short on line 4 ends the compile on that line, whatever the line ends of the
+// file and whether the file ends there; the stray "@" on line 5 is never reached.
+TEST(UnfinishedTokens, AreRefusedOnTheirLine) {
+  const struct {
+    const char* line;
+    const char* message;
+  } kCases[] = {
+      {"  int x = 10 - 'a-2;", "Invalid character '-' near line #4"},
+      {"  int y = 65 '';", "Invalid character ''' near line #4"},
+      {"  'ab x = total + 1;", "Invalid character 'b' near line #4"},
+      {"  char c = '\\0';", "Invalid character '0' near line #4"},
+      {"  String s = \"\\q\";", "Invalid character 'q' near line #4"},
+      {"  int a = 10 - 0x-2;", "Invalid character '-' near line #4"},
+      {"  int a = 0x\"41;", "Invalid character '\"' near line #4"},
+      {"  int a = 0x 1;", "Invalid character ' ' near line #4"},
+      {"  char c = 'a", "Unfinished character literal near line #4"},
+      {"  char c = '\\", "Unfinished character literal near line #4"},
+      {"  int n = 3; \"abc", "Unfinished string literal near line #4"},
+      {"  String s = \"a\\", "Unfinished string literal near line #4"},
+      {"  int a = 0x", "Unfinished hexadecimal number near line #4"},
+      {"  /* total = 2;", "Unfinished comment near line #4"},
+  };
+  for (const auto& c : kCases) {
+    for (const std::string end : kLineEnds) {
+      for (bool last : {false, true}) {
+        std::string source = "// cut short" + end + "int total = 1;" + end + "void main() {" + end + c.line;
+        if (!last) source += end + "  @" + end + "}" + end;
+        ScratchRun run;
+        run.Write("p.yrn", source);
+        ExpectRefused(run, c.message, c.line + (" line end " + std::to_string(end.size())) +
+                                          (last ? ", last in the file" : ""));
+      }
+    }
+  }
+}
+
+// A token that ends at a line end, of each kind, leaves the line count as it was: the stray
+// "@" on the next line is refused with its own line.
+TEST(UnfinishedTokens, LaterLinesKeepTheirNumbers) {
+  const struct {
+    const char* line;  // line 4
+    const char* next;  // line 5
+  } kCases[] = {
+      {"  int a = 0x1F", "@"},          {"  int a = 007", "@"},
+      {"  char c = '\\n'", "@"},        {"  char c = '\\''", "@"},
+      {"  String s = \"a\\t\"", "@"},   {"  String s = \"\"", "@"},
+      {"  int a = total >>>", "@"},     {"  int a = total /", "@"},
+      {"  int a = total", "@"},         {"  // a line comment", "@"},
+      {"  /* a comment */", "@"},       {"  /* a comment", "*/ @"},
+  };
+  for (const auto& c : kCases) {
+    for (const std::string end : kLineEnds) {
+      const std::string source = "// lines" + end + "int total = 1;" + end + "void main() {" + end +
+                                 c.line + end + c.next + end + "}" + end;
+      ScratchRun run;
+      run.Write("p.yrn", source);
+      ExpectRefused(run, "Invalid character '@' near line #5",
+                    c.line + (" line end " + std::to_string(end.size())));
+    }
   }
 }
 
