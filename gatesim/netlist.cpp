@@ -48,8 +48,7 @@ int JoinedLineStart(const char* text, int at, int length, LineLayout layout) {
   if (end == 0) return at;
   int next = at + end;
   if (layout == LineLayout::File || next == length) return next;
-  if (next + 1 < length && text[next] == '\r' && text[next + 1] == '\n') return next + 2;
-  return at;
+  return LineEndAt(text, next, length) == 2 ? next + 2 : at;
 }
 
 // Powers of two for address bits 0..16 (larger memories are refused).
