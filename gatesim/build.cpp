@@ -421,7 +421,7 @@ void ResetNetwork() {
   EndProgram(1);
 }
 
-void BuildNetwork(FILE* log, const char* text, int length) {
+void BuildNetwork(FILE* log, const char* text, int length, LineLayout layout) {
   LogFile = log;
   ClearOut();
   ResetNetwork();
@@ -451,6 +451,7 @@ void BuildNetwork(FILE* log, const char* text, int length) {
     if (netlist.size() > static_cast<size_t>(INT32_MAX)) netlist.resize(INT32_MAX);
     text = netlist.c_str();
     length = static_cast<int>(netlist.size());
+    layout = LineLayout::File;
   }
 
   ResetSymbols();
@@ -471,7 +472,7 @@ void BuildNetwork(FILE* log, const char* text, int length) {
     FlushOut();
   }
   CountProgress(10000, "");
-  ParseNetlist(text, length);
+  ParseNetlist(text, length, layout);
   PlanRomRecords();
   if (DebugLevel > 0) {
     OutText("\r\n\r\n");

@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <string>
 
-// Builds the network from text (length characters); log is the log stream
-// or nullptr. Ends the program with status 1 after a build with errors.
-void BuildNetwork(FILE* log, const char* text, int length);
+#include "gatesim/netlist.h"
+
+// Builds the network from text (length characters, its lines laid out as
+// layout says); log is the log stream or nullptr. Ends the program with
+// status 1 after a build with errors.
+void BuildNetwork(FILE* log, const char* text, int length, LineLayout layout = LineLayout::File);
 
 // Reports "Aborting, due to N errors" and ends the program with status 1.
 [[noreturn]] void AbortBuild();

@@ -239,7 +239,7 @@ void LoadNetlist(const char* path) {
   for (int at : problems.longLines) ReportWithNumber("Line longer than 998 characters: line ", at);
   if (problems.droppedFrom > 0) ReportWithNumber("Input longer than 100000 bytes, dropped from line ", problems.droppedFrom);
   FlushOut();
-  BuildNetwork(log, TextBuffer, DataLen);
+  BuildNetwork(log, TextBuffer, DataLen, LineLayout::Pieces);
 }
 
 namespace {

@@ -32,6 +32,25 @@ bool IsBreak(char c) {
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
+// Length of the line end (CR LF, CR or LF) at text[at], 0 when none.
+int LineEndAt(const char* text, int at, int length) {
+  if (at >= length || !IsLineEnd(text[at])) return 0;
+  return text[at] == '\r' && at + 1 < length && text[at + 1] == '\n' ? 2 : 1;
+}
+
+// Where the next line starts when the backslash just before text[at] ends
+// its line, at itself when it does not: only one line is joined, and only
+// at a line end. In the Pieces layout the line end is followed by the CR LF
+// between lines or by the end of the text; a CR LF alone follows a piece cut
+// from a longer line, whose backslash is not at its line's end.
+int JoinedLineStart(const char* text, int at, int length, LineLayout layout) {
+  int end = LineEndAt(text, at, length);
+  if (end == 0) return at;
+  int next = at + end;
+  if (layout == LineLayout::File || next == length) return next;
+  return LineEndAt(text, next, length) == 2 ? next + 2 : at;
+}
+
 // Powers of two for address bits 0..16 (larger memories are refused).
 int Words(int abits) { return abits >= 0 && abits <= 16 ? 1 << abits : 0; }
 
@@ -426,7 +445,7 @@ void ResetNetIndex() {
   RenumSym = 0;
 }
 
-void ParseNetlist(const char* text, int length) {
+void ParseNetlist(const char* text, int length, LineLayout layout) {
   templateText.clear();
   templateCounter = -1;
   OpenChip = 0;
@@ -477,11 +496,10 @@ void ParseNetlist(const char* text, int length) {
         if (c == ';') {
           commentAt = line.size();
         } else if (c == '\\') {
+          // The backslash and the line ends it joins read as blanks; the
+          // joined line's bytes end the statement as anywhere.
           put(' ');
-          while (pos < length && IsBreak(text[pos])) {
-            put(' ');
-            pos++;
-          }
+          for (int next = JoinedLineStart(text, pos, length, layout); pos < next; pos++) put(' ');
           continue;
         } else if (c == '*' && star == std::string::npos) {
           star = line.size();

@@ -6,9 +6,14 @@
 
 #include "gatesim/output.h"
 
+// How the lines of a text are laid out: File, as in a file (each line ends
+// at LF, CR or CR LF); Pieces, as the input reader lays them out (each line
+// keeps its own line end, and a CR LF stands between lines).
+enum class LineLayout { File, Pieces };
+
 // Parses length characters of text (the library or the user's netlist).
 // Ends the program with status 1 when a table overflowed.
-void ParseNetlist(const char* text, int length);
+void ParseNetlist(const char* text, int length, LineLayout layout = LineLayout::File);
 
 // ---- Shared by the statement handlers of the parser and the macro chips ----
 

@@ -119,6 +119,22 @@ std::vector<Twins> Cases() {
        "a GATE 1\n; " + std::string(996, 'x') + "\n; " + std::string(997, 'y') + "\nb GATE a\n", "",
        "\n*** Line longer than 998 characters: line 3\n"},
       {"memory_dump", dump, dumpDescription, "\n0 DATA 0x00000001 0x00000002 0xffffffff 0x00000004 \n"},
+      // A backslash joins one line, and only at its line's end: y's statement
+      // ends at the empty line, z's at the TAB; y = 0, w = 1, z = 0, v = 1.
+      {"a_backslash_joins_one_line_at_its_end",
+       "2 1 0 1 0\n"
+       "a GATE 0\n"
+       "b GATE 1\n"
+       "y GATE a \\\n"
+       "\n"
+       "w GATE a b\n"
+       "z GATE a \\\tv GATE b\n"
+       "h HEX y w z v\n",
+       "", "\nh  #\nX  0\n5  1\n"},
+      // The data statements follow a description whose last line ends in a
+      // backslash: they are statements of their own.
+      {"memory_dump_after_a_backslash", dump, dumpDescription.substr(0, dumpDescription.size() - 1) + " \\\n",
+       "\n3C011001 00000001  1\n"},
   };
 }
 

@@ -1,6 +1,9 @@
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "front_fixture.h"
+#include "gatesim/load.h"
 
 using NetlistTest = FrontTest;
 
@@ -64,6 +67,80 @@ TEST_F(NetlistTest, BackslashJoinsLinesAndCommentsEndThem) {
   EXPECT_EQ(Record(Defining("y")), Gate(Id("y"), Ids({"p"})));
   EXPECT_EQ(Record(Defining("q")), Gate(Id("q"), Ids({"r"})));
   EXPECT_NE(Defining("z"), 0);
+}
+
+namespace {
+// The text that the input reader makes of a file's bytes.
+std::string AsRead(const std::string& bytes) {
+  std::string file = bytes;
+  FILE* in = fmemopen(file.data(), file.size(), "r");
+  std::string text(kTextBufferSize, '\0');
+  InputProblems problems;
+  int length = in ? ReadInputText(in, text.data(), kTextBufferSize, problems) : 0;
+  if (in) std::fclose(in);
+  return text.substr(0, static_cast<size_t>(length));
+}
+}  // namespace
+
+// A backslash joins the next line only when its line ends right after it;
+// elsewhere it is a blank, and the bytes after it end the statement as they do
+// anywhere. Each file is parsed as it is (a default description is) and as
+// the input reader lays it out (a netlist is).
+TEST_F(NetlistTest, BackslashJoinsOnlyTheNextLineAndOnlyAtItsEnd) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<const char*> inputs;  // of the gate y
+    int errors;                       // b alone is "Missing part type"
+  } cases[] = {
+      {"before LF", "y GATE a \\\nb\n", {"a", "b"}, 0},
+      {"before CR LF", "y GATE a \\\r\nb\r\n", {"a", "b"}, 0},
+      {"before CR", "y GATE a \\\rb\r", {"a", "b"}, 0},
+      {"joins in a row", "y GATE \\\na \\\n\\\nb\n", {"a", "b"}, 0},
+      {"last byte of the file", "y GATE a \\", {"a"}, 0},
+      {"before a TAB", "y GATE a \\\tb\n", {"a"}, 1},
+      {"before a NUL", std::string("y GATE a \\\0b\n", 13), {"a"}, 1},
+      {"before a byte above 127", "y GATE a \\\xe9 b\n", {"a"}, 1},
+      {"before a byte below 32", "y GATE a \\\x1f b\n", {"a"}, 1},
+      {"before a NUL and the line end", std::string("y GATE a \\\0\nb\n", 14), {"a"}, 1},
+      {"joined line starts with a TAB", "y GATE a \\\n\tb\n", {"a"}, 1},
+      {"joined line starts with a NUL", std::string("y GATE a \\\n\0b\n", 14), {"a"}, 1},
+      {"joined line is empty (LF)", "y GATE a \\\n\nb\n", {"a"}, 1},
+      {"joined line is empty (CR LF)", "y GATE a \\\r\n\r\nb\r\n", {"a"}, 1},
+      {"joined line is empty (CR)", "y GATE a \\\r\rb\r", {"a"}, 1},
+      {"joined line is empty, ended by CR", "y GATE a \\\n\rb\n", {"a"}, 1},
+      {"joined line holds blanks", "y GATE a \\\n  \nb\n", {"a"}, 1},
+  };
+  for (const Case& c : cases) {
+    for (bool read : {false, true}) {
+      Fresh();
+      if (read) {
+        std::string text = AsRead(c.file);
+        ParseNetlist(text.c_str(), static_cast<int>(text.size()), LineLayout::Pieces);
+      } else {
+        Parse(c.file);
+      }
+      std::vector<int> inputs;
+      for (const char* name : c.inputs) inputs.push_back(Id(name));
+      EXPECT_EQ(Record(Defining("y")), Gate(Id("y"), inputs)) << c.name << (read ? ", as read" : "");
+      EXPECT_EQ(ErrorCount, c.errors) << c.name << (read ? ", as read" : "");
+    }
+  }
+}
+
+// A line longer than a piece keeps its first piece: a backslash that ends the
+// piece is not at the end of its line, and joins nothing.
+TEST_F(NetlistTest, BackslashEndingACutPieceJoinsNothing) {
+  std::string head = "y GATE a";
+  head += std::string(kLineSize - 1 - head.size(), ' ') + "\\";
+  for (const char* end : {"\n", "\r\n", "\r"}) {
+    Fresh();
+    std::string text = AsRead(head + "rest" + end + "z GATE b" + end);
+    ParseNetlist(text.c_str(), static_cast<int>(text.size()), LineLayout::Pieces);
+    EXPECT_EQ(Record(Defining("y")), Gate(Id("y"), Ids({"a"})));
+    EXPECT_EQ(Record(Defining("z")), Gate(Id("z"), Ids({"b"})));
+    EXPECT_EQ(ErrorCount, 0);
+  }
 }
 
 // Empty lines only separate lines (like the CR LF that the loader puts
