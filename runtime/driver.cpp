@@ -48,6 +48,7 @@ void ResetRuntime() {
   CompileSucceeded = 0;
   SourceStream = 0;
   OutStream = 0;
+  OutHeaderDue = false;
   ResetKivStack();
   ResetStringTables();
   ResetSetTable();

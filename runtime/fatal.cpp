@@ -60,6 +60,7 @@ void Fatal(const char* message) {
   ConsoleFoldOff = 1;
   TraceCharCount = 0;
   WriteExitFile(true);
+  DueOutHeader();
   if (TraceLevel > 0) TraceNewline();
   PutCh(OutStream, '\r');
   OutStr(message);

@@ -47,6 +47,7 @@ int32_t StrayByte = 0;
 // Source text that the scanner cannot take ends the compile, as a rule's error does: the
 // message (ending in " near line #") and the line into the output, then "Nested error".
 [[noreturn]] void RefuseText(const char* message) {
+  DueOutHeader();
   if (TraceLevel > 0) TraceNewline();
   PutCh(OutStream, '\r');
   OutStr(message);

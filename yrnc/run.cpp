@@ -15,6 +15,7 @@
 #include "runtime/symlist.h"
 #include "runtime/trace.h"
 #include "runtime/tree.h"
+#include "runtime/writers.h"
 #include "scanner/scanner.h"
 
 namespace {
@@ -46,6 +47,7 @@ int CompileRun(const char* sourceName) {
       }
       ForgetNotedFacts();
       if (InitRuntime() != 0) {
+        OutHeaderDue = true;
         InitScanner();
         int ok = YRNang();
         CompileSucceeded = ok != 0;
