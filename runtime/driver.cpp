@@ -82,12 +82,9 @@ void FinishRuntime() {
   CloseStream(TraceStream);
   TraceStream = 0;
   TraceNewline();
-  if (succeeded) {
-    WriteExitFile(false);
-    TracePrint("Success");
-  } else {
-    TracePrint("Failed");
-  }
+  // A compile whose files could not be written whole is no success, and its exit file says so.
+  if (succeeded) WriteExitFile(AnyWriteError());
+  TracePrint(succeeded && !AnyWriteError() ? "Success" : "Failed");
   PrintStats();
 }
 

@@ -50,9 +50,10 @@ int CompileRun(const char* sourceName) {
         OutHeaderDue = true;
         InitScanner();
         int ok = YRNang();
-        CompileSucceeded = ok != 0;
-        TracePrint(ok != 0 ? "Success" : "Failed");
-        if (ok != 0) {
+        // A success whose output file was cut short (a full disk) is none.
+        CompileSucceeded = ok != 0 && StreamWhole(OutStream);
+        TracePrint(CompileSucceeded ? "Success" : "Failed");
+        if (CompileSucceeded) {
           status = ExitSuccess;
         } else {
           // A quiet failure leaves no "0" of an earlier run behind in the exit file.
@@ -67,7 +68,9 @@ int CompileRun(const char* sourceName) {
     // A fatal error inside the finish (a runaway trace) ends the run as failed.
     status = abort.status;
   }
-  std::fflush(stdout);
+  FlushConsole();
+  // Files that could not be written whole outweigh the compile's own verdict.
+  if (ReportWriteErrors()) status = ExitWriteFailed;
   return status;
 }
 
