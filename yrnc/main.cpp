@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   ApplyTickSetting();
   int status = CompileRunOnLargeStack(argc == 2 ? argv[1] : nullptr);
   FlushConsole();
-  // The files are whole, but what the console showed was lost.
+  // What the console showed was lost (the files are reported on their own).
   const int consoleError = consoleClosed ? EBADF : ConsoleError;
   if (consoleError != 0) {
     ShowWriteError("standard output", consoleError);

@@ -56,7 +56,8 @@ int CompileRun(const char* sourceName) {
         if (CompileSucceeded) {
           status = ExitSuccess;
         } else {
-          // A quiet failure leaves no "0" of an earlier run behind in the exit file.
+          // A quiet failure, or an output file cut short, leaves no "0" of an earlier run
+          // behind in the exit file.
           WriteExitFile(true);
         }
       }
