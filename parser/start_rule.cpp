@@ -30,12 +30,6 @@ constexpr Message kStartMessages[] = {
 
 int YRNangErr(int32_t err) { return ReportMessage(kStartMessages, err); }
 
-// A line end of the output, echoed as a trace line end while tracing.
-void OutputLineEnd() {
-  if (TraceLevel >= 1) TraceNewline();
-  PutCh(OutStream, '\r');
-}
-
 // Whether def is `void main()`: a method (fn) whose signature's result type equals the void
 // type and that takes no parameters, with its procedure-number node in *number.
 bool IsVoidMain(Node* def, Node* voidType, Node** number) {
@@ -103,10 +97,7 @@ int YRNang() {
                               MakeNode(kDl, MakeIntLeaf(1)), nullptr),
            &env) &&
       Do([] { RestartScanner(); }) &&
-      r.Option([&] { return Tok("?") && Do([] { TraceLevel = 2; }); }) && Do([] {
-        OutStr("Text Floppy Disk Image");
-        OutputLineEnd();
-      }) &&
+      r.Option([&] { return Tok("?") && Do([] { TraceLevel = 2; }); }) && Do([] { OutHeader(); }) &&
       r.Repeat([&] { return ImportDeclaration(env, code, &code, &env) != 0; }) &&
       r.Option([&] {
         return Tok("?") && Do([&] {
@@ -144,7 +135,7 @@ int YRNang() {
       DoLibe(codeEnd, &size) && PutIntger(size, SizeWordAddr, &end) && Do([] { TraceLevel = 0; }) &&
       Do([&] { i = 0; }) && r.Repeat([&] {
         return i < size && r.Option([&] {
-                 return i % ImageBytesPerLine == 0 && Do([] { OutputLineEnd(); });
+                 return i % ImageBytesPerLine == 0 && Do([] { OutLineEnd(); });
                }) &&
                i >= 0 && i < ImageSize && Do([&] {
                  OutStr(" ");
@@ -152,6 +143,6 @@ int YRNang() {
                  ++i;
                });
       }) &&
-      Do([] { OutputLineEnd(); });
+      Do([] { OutLineEnd(); });
   return r.Exit(ok);
 }

@@ -48,6 +48,7 @@ void ResetRuntime() {
   CompileSucceeded = 0;
   SourceStream = 0;
   OutStream = 0;
+  OutHeaderDue = false;
   ResetKivStack();
   ResetStringTables();
   ResetSetTable();
@@ -81,12 +82,9 @@ void FinishRuntime() {
   CloseStream(TraceStream);
   TraceStream = 0;
   TraceNewline();
-  if (succeeded) {
-    WriteExitFile(false);
-    TracePrint("Success");
-  } else {
-    TracePrint("Failed");
-  }
+  // A compile whose files could not be written whole is no success, and its exit file says so.
+  if (succeeded) WriteExitFile(AnyWriteError());
+  TracePrint(succeeded && !AnyWriteError() ? "Success" : "Failed");
   PrintStats();
 }
 

@@ -7,8 +7,9 @@ extern int32_t NodeCount;
 extern int32_t* ImageMemory;
 extern int32_t ImageSize;
 extern int SourceStream;
-// Set when the start rule returned success; FinishRuntime reports "Success"
-// and writes "0" into the exit file only then. Cleared by InitRuntime and Fatal.
+// Set when the start rule returned success and the output file was written whole;
+// FinishRuntime reports "Success" and writes "0" into the exit file only then, and only when
+// the trace and the exit file are written whole too. Cleared by InitRuntime and Fatal.
 extern int CompileSucceeded;
 
 // Every table of the run-time library as in a new process: files closed, tables empty,

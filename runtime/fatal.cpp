@@ -1,8 +1,6 @@
 // The run log with its checkpoints, the exit file and the fatal stop.
 #include "runtime/fatal.h"
 
-#include <cstdio>
-
 #include "runtime/driver.h"
 #include "runtime/streams.h"
 #include "runtime/trace.h"
@@ -60,6 +58,7 @@ void Fatal(const char* message) {
   ConsoleFoldOff = 1;
   TraceCharCount = 0;
   WriteExitFile(true);
+  DueOutHeader();
   if (TraceLevel > 0) TraceNewline();
   PutCh(OutStream, '\r');
   OutStr(message);
@@ -74,8 +73,9 @@ void Fatal(const char* message) {
   TraceNewline();
   TracePrint(message);
   FinishRuntime();
-  std::fflush(stdout);
-  std::printf("Error: %s", message);
+  FlushConsole();
+  ConsoleWrite("Error: ");
+  ConsoleWrite(message);
   throw AbortRun{-1, ExitFailed};
 }
 

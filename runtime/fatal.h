@@ -6,6 +6,7 @@
 constexpr int ExitSuccess = 0;   // the compile succeeded
 constexpr int ExitFailed = 1;    // the compile failed, or a fatal error stopped it
 constexpr int ExitCantOpen = 2;  // a file could not be opened, or the arguments are wrong
+constexpr int ExitWriteFailed = 3;  // a file, or the console, could not be written whole
 
 // Thrown to end the compile and return to main (the abort point).
 struct AbortRun {

@@ -3,7 +3,9 @@
 #include "runtime/streams.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,10 +23,14 @@ int32_t SkippedByte[StreamCount] = {-1, -1, -1, -1, -1, -1, -1};
 bool BudgetCut[StreamCount];
 int ConsoleFoldOff = 0;
 int32_t TraceCharCount = 0;
+int WriteError[StreamCount];
+int ConsoleError = 0;
 
 namespace {
 
 FILE* StreamFile[StreamCount];
+// The name each written stream was opened under, for the report of a failed write.
+std::string WrittenName[StreamCount];
 // The last byte read from each input stream's file: an LF right after a CR is
 // the second half of a CR LF line end, any other LF ends a line by itself.
 int PrevRawByte[StreamCount];
@@ -110,6 +116,30 @@ bool BytesLeft(FILE* f) {
   return true;
 }
 
+// The error of the write that just failed, or EIO when it set none.
+int LastError() { return errno != 0 ? errno : EIO; }
+
+void NoteConsoleError() {
+  if (ConsoleError == 0) ConsoleError = LastError();
+}
+
+// Closes the file of written stream n and notes the first error of its writes: error (that of
+// a failed write, or 0), else one that the flush or close gives. An exit file that could not
+// be written is emptied, so that it never holds a part of its value ("0" of "0" CR LF).
+void CloseWrittenFile(int n, int error) {
+  FILE* f = StreamFile[n];
+  StreamFile[n] = nullptr;
+  const int kept = n == StreamExitOut ? ::dup(fileno(f)) : -1;
+  errno = 0;
+  if (std::fclose(f) != 0 && error == 0) error = LastError();
+  if (error != 0 && WriteError[n] == 0) WriteError[n] = error;
+  if (kept >= 0) {
+    // Should the emptying fail too, the failure is reported all the same.
+    if (WriteError[n] != 0) (void)!::ftruncate(kept, 0);
+    ::close(kept);
+  }
+}
+
 }  // namespace
 
 void ResetStreams() {
@@ -121,7 +151,10 @@ void ResetStreams() {
     PrevRawByte[n] = 0;
     SkippedByte[n] = -1;
     BudgetCut[n] = false;
+    WriteError[n] = 0;
+    WrittenName[n].clear();
   }
+  ConsoleError = 0;
   ConsoleFoldOff = 0;
   TraceCharCount = 0;
   SourceKnown = false;
@@ -129,9 +162,9 @@ void ResetStreams() {
 }
 
 void CantOpen(const char* name) {
-  std::fflush(stdout);
-  std::string message = std::string("Can't open ") + name;
-  std::printf("Error: %s", message.c_str());
+  FlushConsole();
+  ConsoleWrite("Error: Can't open ");
+  ConsoleWrite(name);
   throw AbortRun{-1, ExitCantOpen};
 }
 
@@ -199,6 +232,7 @@ void OpenStream(int n, const char* /*title*/) {
     }
   } else {
     StreamCounter[n] = 0;
+    WrittenName[n] = name;
   }
 }
 
@@ -206,6 +240,7 @@ void CloseStream(int n) {
   if (!ValidStream(n)) return;
   PendingByte[n] = EndOfInput;
   if (StreamCounter[n] >= 0) {
+    if (n != StreamInput && StreamFile[n] != nullptr) CloseWrittenFile(n, 0);
     if (StreamFile[n] != nullptr) std::fclose(StreamFile[n]);
     StreamFile[n] = nullptr;
     StreamCounter[n] = -1 - StreamCounter[n];
@@ -221,19 +256,19 @@ void StreamPut(int n, int ch) {
       c = '\r';
     }
     if (static_cast<int8_t>(c) < ' ') {
-      std::putchar('\n');
+      c = '\n';
       StreamCounter[0] = 0;
-    } else {
-      std::putchar(c);
     }
+    if (std::putchar(c) == EOF) NoteConsoleError();
     return;
   }
   if (n == StreamOutput || n == StreamDebug || n == StreamExitOut) {
     FILE* f = StreamFile[n];
     if (f == nullptr || c == '\n') return;
     // Only the compile's own thread uses the files: no locking per byte.
-    putc_unlocked(c, f);
-    if (c == '\r') putc_unlocked('\n', f);
+    if (putc_unlocked(c, f) == EOF || (c == '\r' && putc_unlocked('\n', f) == EOF)) {
+      CloseWrittenFile(n, LastError());
+    }
   }
 }
 
@@ -293,4 +328,41 @@ void PutCh(int n, int ch) {
   } else if (n == OutStream) {
     LogChar(c);
   }
+}
+
+bool StreamWhole(int n) {
+  if (!ValidStream(n)) return true;
+  if (n != StreamInput && StreamFile[n] != nullptr) {
+    errno = 0;
+    if (std::fflush(StreamFile[n]) != 0) CloseWrittenFile(n, LastError());
+  }
+  return WriteError[n] == 0;
+}
+
+bool AnyWriteError() {
+  return WriteError[StreamOutput] != 0 || WriteError[StreamDebug] != 0 || WriteError[StreamExitOut] != 0;
+}
+
+void ShowWriteError(const char* what, int error) {
+  std::fprintf(stderr, "Error: Can't write %s: %s\n", what, std::strerror(error));
+}
+
+bool ReportWriteErrors() {
+  bool any = false;
+  for (int n : {StreamOutput, StreamDebug, StreamExitOut}) {
+    if (WriteError[n] == 0) continue;
+    ShowWriteError(WrittenName[n].c_str(), WriteError[n]);
+    any = true;
+  }
+  return any;
+}
+
+void ConsoleWrite(const char* text) {
+  errno = 0;
+  if (std::fputs(text, stdout) == EOF) NoteConsoleError();
+}
+
+void FlushConsole() {
+  errno = 0;
+  if (std::fflush(stdout) != 0) NoteConsoleError();
 }

@@ -45,6 +45,27 @@ uint8_t StreamPeek(int n);
 uint8_t SourceByte(int raw, int previousRaw);
 void PutCh(int n, int ch);
 
+// The first error of each written file in this run (0: none). A file whose write, flush or
+// close fails is closed at once and written no further; the run reports it at its end.
+extern int WriteError[StreamCount];
+// Flushes written stream n; true while every byte written to it so far reached its file.
+bool StreamWhole(int n);
+// Whether the output, trace or exit file of this run could not be written whole.
+bool AnyWriteError();
+// Shows "Error: Can't write NAME: REASON" on standard error for each file of this run that
+// could not be written whole; true when there was one.
+bool ReportWriteErrors();
+// Shows "Error: Can't write WHAT: REASON" on standard error, the reason error's text.
+void ShowWriteError(const char* what, int error);
+
+// The console (standard output): the first error of its writes in this run (0: none). The
+// run goes on without it: the console is not one of the files the compile is asked for.
+extern int ConsoleError;
+// Writes text to the console as it stands, noting a failed write.
+void ConsoleWrite(const char* text);
+// Flushes the console, noting a failed write.
+void FlushConsole();
+
 // Back to the state of a new process, the chosen name aside: every file closed, every
 // counter and pending byte as at start. Part of InitRuntime, so that a second run in one
 // process behaves as the first.

@@ -1,9 +1,11 @@
 // Decimal text of ints and the writers of the output file.
 #include "runtime/writers.h"
 
+#include "runtime/streams.h"  // PutCh
 #include "runtime/trace.h"
 
 int OutStream = 0;
+bool OutHeaderDue = false;
 
 namespace {
 char NumberBuffer[16];
@@ -40,4 +42,19 @@ int OutInt(int32_t n) {
   PutStr(OutStream, t);
   EchoToTrace(t);
   return 1;
+}
+
+void OutLineEnd() {
+  if (TraceLevel >= 1) TraceNewline();
+  PutCh(OutStream, '\r');
+}
+
+void OutHeader() {
+  OutHeaderDue = false;
+  OutStr("Text Floppy Disk Image");
+  OutLineEnd();
+}
+
+void DueOutHeader() {
+  if (OutHeaderDue) OutHeader();
 }

@@ -50,6 +50,7 @@ int32_t TokenLine = 0;
 // Source text that the scanner cannot take ends the compile, as a rule's error does: the
 // message (ending in " near line #") and the line into the output, then "Nested error".
 [[noreturn]] void RefuseText(const char* message, int32_t line) {
+  DueOutHeader();
   if (TraceLevel > 0) TraceNewline();
   PutCh(OutStream, '\r');
   OutStr(message);

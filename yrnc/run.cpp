@@ -15,6 +15,7 @@
 #include "runtime/symlist.h"
 #include "runtime/trace.h"
 #include "runtime/tree.h"
+#include "runtime/writers.h"
 #include "scanner/scanner.h"
 
 namespace {
@@ -46,14 +47,17 @@ int CompileRun(const char* sourceName) {
       }
       ForgetNotedFacts();
       if (InitRuntime() != 0) {
+        OutHeaderDue = true;
         InitScanner();
         int ok = YRNang();
-        CompileSucceeded = ok != 0;
-        TracePrint(ok != 0 ? "Success" : "Failed");
-        if (ok != 0) {
+        // A success whose output file was cut short (a full disk) is none.
+        CompileSucceeded = ok != 0 && StreamWhole(OutStream);
+        TracePrint(CompileSucceeded ? "Success" : "Failed");
+        if (CompileSucceeded) {
           status = ExitSuccess;
         } else {
-          // A quiet failure leaves no "0" of an earlier run behind in the exit file.
+          // A quiet failure, or an output file cut short, leaves no "0" of an earlier run
+          // behind in the exit file.
           WriteExitFile(true);
         }
       }
@@ -65,7 +69,9 @@ int CompileRun(const char* sourceName) {
     // A fatal error inside the finish (a runaway trace) ends the run as failed.
     status = abort.status;
   }
-  std::fflush(stdout);
+  FlushConsole();
+  // Files that could not be written whole outweigh the compile's own verdict.
+  if (ReportWriteErrors()) status = ExitWriteFailed;
   return status;
 }
 

@@ -3,7 +3,8 @@
 
 // One whole run: the source name (or null to ask for one), the start of the run-time
 // library and the scanner, the start rule, the verdict and the finish.
-// Returns the process exit status (ExitSuccess, ExitFailed or ExitCantOpen).
+// Returns the process exit status (ExitSuccess, ExitFailed, ExitCantOpen or ExitWriteFailed);
+// each file that could not be written whole is shown on standard error.
 int CompileRun(const char* sourceName);
 
 // CompileRun on a thread of its own whose stack is far larger than the deepest nesting

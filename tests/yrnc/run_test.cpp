@@ -71,6 +71,34 @@ TEST(CompileRun, QuietFailureLeavesNoOldSuccess) {
   EXPECT_EQ(exitFile.substr(exitFile.size() - 2), "\r\n");
 }
 
+// The start rule reads the first token before it writes the header line. A compile that the
+// first token ends (a refused byte, a source beyond the read budget, a name too long for the
+// string pool) gives an output file that starts with that line all the same, then the message.
+TEST(CompileRun, OutputStartsWithItsHeaderWhateverEndsTheFirstToken) {
+  const std::string nested = "\r\nNested error";
+  const struct {
+    const char* what;
+    std::string source;
+    std::string ending;
+  } kCases[] = {
+      {"a byte order mark", "\xEF\xBB\xBF// p\r\nvoid main() {}\r\n", "Invalid character 239 near line #1" + nested},
+      {"a stray character", "_x\r\n", "Invalid character '_' near line #1" + nested},
+      {"a NUL byte", std::string(1, '\0') + "void main() {}\r\n", "Invalid character 0 near line #1" + nested},
+      {"a stray character after ?", "? _x\r\n", "Invalid character '_' near line #1" + nested},
+      {"a stray character while tracing", "\x04_x\r\n", "Invalid character '_' near line #1" + nested},
+      {"a comment beyond the read budget", "/*" + std::string(ReadBudget, ' '),
+       "Source longer than 999999 bytes near line #1" + nested},
+      {"a name longer than the string pool", std::string(33000, 'a') + "\r\n", "***String Oflo***"},
+  };
+  for (const auto& c : kCases) {
+    ScratchRun run;
+    run.Write("p.yrn", c.source);
+    EXPECT_EQ(run.Compile("p.yrn").status, ExitFailed) << c.what;
+    EXPECT_EQ(run.Read("p.ftx"), "Text Floppy Disk Image\r\n\r\n" + c.ending) << c.what;
+    EXPECT_NE(run.Read("KIVexit.txt"), "0\r\n") << c.what;
+  }
+}
+
 TEST(CompileRun, FilesThatCannotBeOpened) {
   struct Case {
     const char* what;
