@@ -407,6 +407,29 @@ TEST_F(NetlistTest, LostDataMessage) {
       ::testing::ExitedWithCode(1), "\n\\*\\*\\* Some data was lost: a GATE b\n\\*\\*\\* NetIndex filled to 100% full.");
 }
 
+// A sign may make a name of 99 characters, as long as a written one; one of
+// 100 stops the parse as a written one does.
+TEST_F(NetlistTest, SignsMakeNamesAsLongAsWrittenOnes) {
+  const std::string bus = std::string(97, 'b') + ".";
+  Parse("h HEX " + bus + "9 - ~\n");
+  EXPECT_EQ(Record(1), (std::vector<int>{HEX, Id("h "), 3, Id((bus + "9").c_str()), Id((bus + "8").c_str()),
+                                         Id((bus + "8").c_str()), -1}));
+  EXPECT_EQ(Window(), "");
+  const std::string longWord(100, 'w');
+  const struct {
+    std::string line, shown;  // shown as a pattern: "+" escaped
+  } stops[] = {{"h HEX " + bus + "9 +", "h HEX " + bus + "9 \\+"}, {"h HEX " + longWord, "h HEX " + longWord}};
+  for (const auto& stop : stops) {
+    EXPECT_EXIT(
+        {
+          WindowStream = stderr;
+          LogFile = nullptr;
+          Parse(stop.line + "\nx GATE 1\n");
+        },
+        ::testing::ExitedWithCode(1), "\n\\*\\*\\* Some data was lost: " + stop.shown + "\n$");
+  }
+}
+
 TEST_F(NetlistTest, DebugLevelTwoEchoesStatements) {
   Parse("+DB+ 2\na GATE b\ns.* GATE a\n0 *\nr ROM 4 a b\n0 DATA 1 2\nq = a\n5 5 0 1\n");
   EXPECT_EQ(Window(),
