@@ -430,6 +430,15 @@ TEST_F(NetlistTest, SignsMakeNamesAsLongAsWrittenOnes) {
   }
 }
 
+// The part type is read first: a sign there has no name before it in its
+// statement and never continues the statement before (here to the chip c.2).
+TEST_F(NetlistTest, SignsNeverContinueTheStatementBefore) {
+  Parse("c.1 GATE 1\nc.2 CHIP 1 o\no GATE c.2.0\nc.2 END\ny GATE c.1\ni + y\n");
+  EXPECT_EQ(Defining("i"), 0);
+  EXPECT_EQ(ErrorCount, 1);
+  EXPECT_EQ(Window(), "\n*** Unknown part type: i + y");
+}
+
 TEST_F(NetlistTest, DebugLevelTwoEchoesStatements) {
   Parse("+DB+ 2\na GATE b\ns.* GATE a\n0 *\nr ROM 4 a b\n0 DATA 1 2\nq = a\n5 5 0 1\n");
   EXPECT_EQ(Window(),
