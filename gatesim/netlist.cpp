@@ -355,6 +355,9 @@ void ParseStatement(std::string statement, int lineStart, int lineEnd) {
   }
   Statement st;
   for (int k = 1; k <= count; k++) st.words.emplace_back(GetWord(k, statement.c_str()));
+  // A sign continues a name of its own statement only: as word 2, which is
+  // interned first, it is a name of its own.
+  LastNumber = -1;
   st.id2 = InternName(st.word(2));
   if (st.id2 == IdHex) st.words[0] += ' ';
   st.id1 = InternName(st.word(1));

@@ -71,14 +71,17 @@ const char* SymText(int id) {
 }
 
 int InternName(const char* name) {
-  char expanded[kLastPrefixSize];
-  // "+", "~" and "-" alone continue the bus of the name interned before.
+  // "+", "~" and "-" alone continue the bus of the name interned before. The
+  // name made may be as long as a written one, 99 characters; a longer one is
+  // data lost: the prefix alone is interned, and the parse stops.
+  char expanded[kWordBufferSize];
+  static_assert(kLastPrefixSize <= kWordBufferSize, "the prefix is copied whole");
   if (name[0] != 0 && name[1] == 0 && LastNumber >= 0 && (name[0] == '+' || name[0] == '~' || name[0] == '-')) {
     int64_t number = static_cast<int64_t>(LastNumber) + (name[0] == '+' ? 1 : name[0] == '-' ? -1 : 0);
     std::strcpy(expanded, LastPrefix);
     char digits[24];
     std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(number));
-    AppendText(kLastPrefixSize - 1, expanded, digits);
+    AppendText(kWordBufferSize, expanded, digits);
     name = expanded;
   }
   size_t len = std::strlen(name);

@@ -484,6 +484,38 @@ TEST_F(NetlistTest, LostDataMessage) {
       ::testing::ExitedWithCode(1), "\n\\*\\*\\* Some data was lost: a GATE b\n\\*\\*\\* NetIndex filled to 100% full.");
 }
 
+// A sign may make a name of 99 characters, as long as a written one; one of
+// 100 stops the parse as a written one does.
+TEST_F(NetlistTest, SignsMakeNamesAsLongAsWrittenOnes) {
+  const std::string bus = std::string(97, 'b') + ".";
+  Parse("h HEX " + bus + "9 - ~\n");
+  EXPECT_EQ(Record(1), (std::vector<int>{HEX, Id("h "), 3, Id((bus + "9").c_str()), Id((bus + "8").c_str()),
+                                         Id((bus + "8").c_str()), -1}));
+  EXPECT_EQ(Window(), "");
+  const std::string longWord(100, 'w');
+  const struct {
+    std::string line, shown;  // shown as a pattern: "+" escaped
+  } stops[] = {{"h HEX " + bus + "9 +", "h HEX " + bus + "9 \\+"}, {"h HEX " + longWord, "h HEX " + longWord}};
+  for (const auto& stop : stops) {
+    EXPECT_EXIT(
+        {
+          WindowStream = stderr;
+          LogFile = nullptr;
+          Parse(stop.line + "\nx GATE 1\n");
+        },
+        ::testing::ExitedWithCode(1), "\n\\*\\*\\* Some data was lost: " + stop.shown + "\n$");
+  }
+}
+
+// The part type is read first: a sign there has no name before it in its
+// statement and never continues the statement before (here to the chip c.2).
+TEST_F(NetlistTest, SignsNeverContinueTheStatementBefore) {
+  Parse("c.1 GATE 1\nc.2 CHIP 1 o\no GATE c.2.0\nc.2 END\ny GATE c.1\ni + y\n");
+  EXPECT_EQ(Defining("i"), 0);
+  EXPECT_EQ(ErrorCount, 1);
+  EXPECT_EQ(Window(), "\n*** Unknown part type: i + y");
+}
+
 TEST_F(NetlistTest, DebugLevelTwoEchoesStatements) {
   Parse("+DB+ 2\na GATE b\ns.* GATE a\n0 *\nr ROM 4 a b\n0 DATA 1 2\nq = a\n5 5 0 1\n");
   EXPECT_EQ(Window(),

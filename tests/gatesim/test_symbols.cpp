@@ -34,10 +34,22 @@ TEST_F(SymbolsTest, ShorthandContinuesTheLastNumber) {
       {"a.b.3", {"+"}, {"a.b.4"}},
       {"a.3b", {"+"}, {"+"}},
       {"ab", {"+"}, {"+"}},
+      // Nothing after the "." counts as 0; the number is written anew, without
+      // leading zeros.
       {"q.", {"+"}, {"q.1"}},
+      {"q.", {"~"}, {"q.0"}},
+      {".", {"+"}, {".1"}},
+      {"d.07", {"~"}, {"d.7"}},
+      {"d.07", {"-"}, {"d.6"}},
+      {"d.07", {"+"}, {"d.8"}},
+      {"d.00", {"~"}, {"d.0"}},
+      {"d.9", {"+", "+"}, {"d.10", "d.11"}},
+      {"d.99", {"+", "-", "-"}, {"d.100", "d.99", "d.98"}},
       {"x.0", {"-"}, {"x.-1"}},
       {"x.-1", {"+"}, {"+"}},
-      {"w.2147483647", {"+"}, {"w.2147483648"}},
+      {"07", {"+"}, {"+"}},
+      {"a7", {"~"}, {"~"}},
+      {"w.2147483647", {"+", "+"}, {"w.2147483648", "+"}},
       // A number too large for an int is no bus index.
       {"v.99999999999", {"+"}, {"+"}},
   };
@@ -56,13 +68,29 @@ TEST_F(SymbolsTest, LongNamesKeepTheShorthandBounded) {
   InternName(far.c_str());
   EXPECT_EQ(LastNumber, -1);
   EXPECT_STREQ(SymText(InternName("+")), "+");
-  // A prefix that leaves no room for the number: the name is the prefix alone.
-  std::string near = std::string(97, 'm') + ".5";
-  InternName(near.c_str());
-  EXPECT_EQ(LastNumber, 5);
-  int id = InternName("+");
-  EXPECT_EQ(std::string(SymText(id)), std::string(97, 'm') + ".");
-  EXPECT_EQ(OverflowCount, 1);
+  // A made name may have 99 characters, as a written one; with 100 it is the
+  // prefix alone, and the data lost is counted.
+  struct Case {
+    std::string first;
+    const char* sign;
+    std::string name;
+    int lost;
+  } cases[] = {
+      {std::string(97, 'm') + ".5", "+", std::string(97, 'm') + ".6", 0},
+      {std::string(97, 'm') + ".9", "-", std::string(97, 'm') + ".8", 0},
+      {std::string(97, 'm') + ".9", "~", std::string(97, 'm') + ".9", 0},
+      {std::string(97, 'm') + ".", "~", std::string(97, 'm') + ".0", 0},
+      {std::string(98, 'm') + ".", "~", std::string(98, 'm') + ".", 1},
+      {std::string(97, 'm') + ".9", "+", std::string(97, 'm') + ".", 1},
+      {std::string(96, 'm') + ".99", "+", std::string(96, 'm') + ".", 1},
+      {std::string(97, 'm') + ".0", "-", std::string(97, 'm') + ".", 1},
+  };
+  for (const Case& c : cases) {
+    OverflowCount = 0;
+    InternName(c.first.c_str());
+    EXPECT_EQ(std::string(SymText(InternName(c.sign))), c.name) << c.first << " then " << c.sign;
+    EXPECT_EQ(OverflowCount, c.lost) << c.first << " then " << c.sign;
+  }
 }
 
 TEST_F(SymbolsTest, EmptyNamesAreNeverFound) {
