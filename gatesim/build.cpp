@@ -536,7 +536,6 @@ void BuildNetwork(FILE* log, const char* text, int length) {
   }
   NetList[NetAt <= NetSize ? NetAt : NetSize] = 0;
   TraceSize = TraceAt;
-  AppendText(kTraceHeadingSize, TraceHeading, " #");
   OutLine(TraceHeading);
   FlushOut();
 
