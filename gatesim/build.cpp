@@ -288,14 +288,16 @@ void WriteMemoryData(const std::vector<DumpEntry>& entries, BoundedText& g) {
 }
 
 // Reads the regular file at path whole, with room for extra bytes after it.
-// Anything else (a directory, a FIFO, a device), an empty file and one too
-// large to hold cannot be read; a FIFO is opened without waiting for its
-// writer.
+// Anything else (a directory, a FIFO, a device), an empty file, one too
+// large to hold and one that is a standard stream (the run's own output
+// would be read back) cannot be read; a FIFO is opened without waiting for
+// its writer.
 bool ReadWholeFile(const char* path, size_t extra, std::string& out) {
   int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat info;
-  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 && info.st_size < INT32_MAX;
+  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && StandardStreamOf(info) == nullptr &&
+            info.st_size > 0 && info.st_size < INT32_MAX;
   if (ok) {
     try {
       out.reserve(static_cast<size_t>(info.st_size) + extra);
@@ -537,7 +539,6 @@ void BuildNetwork(FILE* log, const char* text, int length, LineLayout layout) {
   }
   NetList[NetAt <= NetSize ? NetAt : NetSize] = 0;
   TraceSize = TraceAt;
-  AppendText(kTraceHeadingSize, TraceHeading, " #");
   OutLine(TraceHeading);
   FlushOut();
 

@@ -109,18 +109,27 @@ bool SameFile(const struct stat& file, int fd) {
   return fd >= 0 && ::fstat(fd, &other) == 0 && SameFile(file, other);
 }
 
+}  // namespace
+
+const char* StandardStreamOf(const struct stat& info) {
+  if (SameFile(info, ::fileno(WindowStream ? WindowStream : stdout))) return "standard output";
+  if (SameFile(info, STDIN_FILENO)) return "standard input";
+  if (SameFile(info, STDERR_FILENO)) return "standard error";
+  return nullptr;
+}
+
+namespace {
+
 // Why the file described by info may not be the log of the netlist at path,
-// or nullptr when it may. Standard output or error sent to the log would
+// or empty when it may. Standard output or error sent to the log would
 // write the same file at another offset; standard input would lose what it
 // has still to give.
-const char* NotALog(const struct stat& info, const char* path) {
+std::string NotALog(const struct stat& info, const char* path) {
   if (!S_ISREG(info.st_mode)) return ", not a regular file";
   if (SameFile(info, path)) return ", it is the netlist";
   if (SameFile(info, DefaultDescriptionPath())) return ", it is the default description";
-  if (SameFile(info, ::fileno(WindowStream ? WindowStream : stdout))) return ", it is standard output";
-  if (SameFile(info, STDIN_FILENO)) return ", it is standard input";
-  if (SameFile(info, STDERR_FILENO)) return ", it is standard error";
-  return nullptr;
+  if (const char* stream = StandardStreamOf(info)) return std::string(", it is ") + stream;
+  return "";
 }
 
 }  // namespace
@@ -137,13 +146,13 @@ FILE* OpenLogFor(const char* path) {
   // is checked before it is opened and again once open.
   struct stat info;
   if (::stat(logPath.c_str(), &info) != 0) return errno == ENOENT ? nullptr : LogNotWritten("", logPath, errno);
-  if (const char* why = NotALog(info, path)) return LogNotWritten(why, logPath);
+  if (std::string why = NotALog(info, path); !why.empty()) return LogNotWritten(why.c_str(), logPath);
   int fd = ::open(logPath.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return LogNotWritten("", logPath, errno);
-  const char* why = ::fstat(fd, &info) == 0 ? NotALog(info, path) : ", not a regular file";
-  if (why) {
+  std::string why = ::fstat(fd, &info) == 0 ? NotALog(info, path) : ", not a regular file";
+  if (!why.empty()) {
     ::close(fd);
-    return LogNotWritten(why, logPath);
+    return LogNotWritten(why.c_str(), logPath);
   }
   if (::ftruncate(fd, 0) != 0) {
     int error = errno;

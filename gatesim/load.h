@@ -2,6 +2,8 @@
 // program's settings.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <vector>
 
@@ -34,6 +36,12 @@ struct InputProblems {
 // ends) and a text cut short for want of room (or a line that runs on past
 // capacity bytes) are listed in problems.
 int ReadInputText(FILE* in, char* text, int capacity, InputProblems& problems);
+
+// The standard stream that the file described by info is ("standard output",
+// the window, "standard input" or "standard error"), or nullptr when it is
+// none of them. Such a file is neither written as the log nor read as the
+// default description.
+const char* StandardStreamOf(const struct stat& info);
 
 // The log of an input path "x.txt" is "x.log", opened truncated when it
 // already exists as a regular file that is neither the netlist, nor the

@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
   InstallSignals();
   LoadNetlist(file);
   RunBatches(Simulate, stdin, StopRequested);
+  if (StopRequested()) EndOnStop();
   FlushOut();
   CloseLog();
   return 0;

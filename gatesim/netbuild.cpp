@@ -56,6 +56,7 @@ void InvertBytes(int pos, int id, int count) {
 int gates;            // gates built
 int prevGate;         // position of the last gate entry written, 0 if none
 int nextMemBit;       // position of the next memory bit entry for MBIT records
+bool headingCut;      // a title was left out of TraceHeading
 
 // Room for an entry of length len at NetAt, else "Net O'flo".
 bool NetFits(int len) {
@@ -110,6 +111,22 @@ void BuildGate(int pos) {
   NetAt = at + n + 3;
 }
 
+// Appends a column's text to TraceHeading while every title before it went
+// in. The first title that does not fit ends the heading, so that no title
+// stands over another column: it is named in a warning, and neither it nor
+// any later title goes in. column is null for a column too wide for any
+// heading.
+void AddHeadingTitle(const char* column, const char* title) {
+  if (!headingCut && column != nullptr && AppendText(kTraceHeadingSize, TraceHeading, column)) return;
+  if (headingCut || column == nullptr) OverflowCount++;
+  if (!headingCut) {
+    headingCut = true;
+    ReportError(" Heading too long, cut before: ");
+    OutText(title);
+    FlushOut();
+  }
+}
+
 void BuildHex(int pos) {
   int n = NetWord(pos + RecCount);
   if (n < 0) n = 0;
@@ -141,9 +158,9 @@ void BuildHex(int pos) {
     for (int64_t i = 0; i < back; i++) column[c++] = ' ';
     column[c++] = ' ';
     column[c] = 0;
-    AppendText(kTraceHeadingSize, TraceHeading, column);
+    AddHeadingTitle(column, name);
   } else {
-    OverflowCount++;
+    AddHeadingTitle(nullptr, name);
   }
   // The digits centred under the name: the odd blank column goes in front.
   int64_t extra = len > digits ? len - digits : 0;
@@ -392,6 +409,7 @@ void BuildNet() {
   gates = 0;
   prevGate = 0;
   nextMemBit = 0;
+  headingCut = false;
   int pos = 0;
   while (pos < NextNetx) {
     if (NetWord(pos) != -1) {
@@ -448,6 +466,7 @@ void BuildNet() {
     }
     pos = end;
   }
+  AddHeadingTitle(" #", "#");  // over the count
   CountProgress(-1, " nodes total, for ");
   OutDecimal(gates);
   OutText(" gates");

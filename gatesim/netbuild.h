@@ -59,7 +59,8 @@ bool AllocateTables();
 // Releases the tables (pointers become null).
 void ReleaseTables();
 
-// Walks NetIndex and fills the tables.
+// Walks NetIndex and fills the tables; the trace heading ends with " #"
+// over the count when it fits.
 void BuildNet();
 
 // The net position that name denotes, following equates. kind names the user

@@ -39,6 +39,9 @@ void EndIfPending() {
 // Set when the window's pipe was closed: nothing more is sent there.
 bool windowClosed = false;
 
+// The last character written out of the buffer, 0 before the first.
+char lastWritten = 0;
+
 // Writes n bytes to fd whole: a write cut short by a signal, or refused by a
 // full non-blocking descriptor, is resumed. Returns 0 or the error number.
 int WriteWhole(int fd, const char* data, size_t n) {
@@ -98,6 +101,7 @@ void WriteOut() {
     int error = WriteStream(LogFile, bytes, n);
     if (error != 0) WriteFailed("the log", LogPath.c_str(), error);
   }
+  lastWritten = OutBuffer[OutLength - 1];
   ClearOut();
 }
 
@@ -121,6 +125,7 @@ void ResetOutput() {
   ErrorCount = 0;
   endPending = false;
   windowClosed = false;
+  lastWritten = 0;
   ProgressCount = ProgressNext = ProgressStep = 0;
   DebugLevel = 0;
 }
@@ -395,6 +400,7 @@ void EndProgram(int status) {
 }
 
 void EndOnStop() {
-  OutText("\r\n");
+  char last = OutLength > 0 ? OutBuffer[OutLength - 1] : lastWritten;
+  if (last != '\n') OutText("\r\n");
   EndProgram(0);
 }

@@ -98,8 +98,9 @@ void CountProgress(int interval, const char* message);
 // Flushes the output, closes the log and ends the process with status.
 [[noreturn]] void EndProgram(int status);
 
-// Ends a run that was asked to stop: the current line is ended, then as
-// EndProgram with status 0.
+// Ends a run that was asked to stop: a line end is added unless the output
+// already ends with one (an empty output gets one), then as EndProgram with
+// status 0.
 [[noreturn]] void EndOnStop();
 
 // Reports on standard error that what (and path, when given) cannot be

@@ -35,9 +35,11 @@ struct ChildSetup {
   bool keepInputOpen = false;              // the input pipe stays open for SendInput
   bool nonBlockingStdin = false;           // the input pipe's end left non-blocking
   std::string stdoutPath;                  // empty: a pipe that the test reads
+  bool stdoutAppends = false;              // stdoutPath written at its end, as ">>" does
   std::string stderrPath;                  // empty: a pipe that the test reads
   bool closeStdout = false;
   bool nonBlockingStdout = false;          // the pipe's end left non-blocking, as some callers do
+  int pipeSize = 0;                        // the output pipe's size in bytes, 0 for the system's
   long long fileSizeLimit = -1;            // RLIMIT_FSIZE in bytes, -1 for none
   bool asNobody = false;                   // drop root's rights, so that file modes hold
 };
@@ -63,6 +65,7 @@ class Child {
       if (!whole) return;
     }
     if (setup.stdoutPath.empty() && !setup.closeStdout && ::pipe(out) != 0) return;
+    if (setup.pipeSize > 0 && out[1] >= 0 && ::fcntl(out[1], F_SETPIPE_SZ, setup.pipeSize) < 0) return;
     int err[2] = {-1, -1};
     if (setup.stderrPath.empty() && ::pipe(err) != 0) return;
     bool nobody = setup.asNobody && ::geteuid() == 0;
@@ -76,7 +79,7 @@ class Child {
       if (setup.closeStdout) {
         ::close(1);
       } else if (!setup.stdoutPath.empty()) {
-        int fd = ::open(setup.stdoutPath.c_str(), O_WRONLY | O_TRUNC);
+        int fd = ::open(setup.stdoutPath.c_str(), O_WRONLY | (setup.stdoutAppends ? O_APPEND : O_TRUNC));
         if (fd < 0 || ::dup2(fd, 1) < 0) ::_exit(126);
       } else if (::dup2(out[1], 1) < 0 || (setup.nonBlockingStdout && ::fcntl(1, F_SETFL, O_NONBLOCK) != 0)) {
         ::_exit(126);

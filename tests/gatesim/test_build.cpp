@@ -245,3 +245,53 @@ TEST_F(BuildTest, CommentsRunToTheLineEnd) {
     EXPECT_EQ(run(text), expected) << text;
   }
 }
+
+// The heading holds 999 characters. The first title that does not fit ends
+// it, with a warning that names it: no later title, however narrow, and no
+// "#" then stand over a column not their own.
+TEST_F(BuildTest, HeadingThatDoesNotFitIsCutAtItsFirstTitleLeftOut) {
+  struct Column {
+    std::string title, inputs;
+  };
+  struct Case {
+    int titled;                // columns title0001, title0002, ...: 10 characters each in the heading
+    std::vector<Column> more;  // the columns after them
+    std::string cutBefore;     // the title the warning names, "" for none
+    std::string headingEnd;    // the heading after the titled columns
+  };
+  const std::string wide(99, 'w');
+  const Case cases[] = {
+      {99, {{"abcde", "1"}}, "", "abcde  #"},           // 998 characters
+      {99, {{"abcdef", "1"}}, "", "abcdef  #"},         // 999: the last that fits
+      {99, {{"abcdefg", "1"}}, "#", "abcdefg "},        // the titles fit, the "#" not
+      {99, {{"abcdefgh", "1"}}, "#", "abcdefgh "},      // 999 without the "#"
+      {99, {{"title0100", "1"}, {"a", "1"}}, "title0100", ""},
+      {90, {{wide, "1"}, {"a", "1"}}, wide, ""},        // a narrower title after a wide one
+      {90, {{"w", Repeat("1", 400)}, {"a", "1"}}, "w", ""},  // 100 digits
+  };
+  for (const Case& c : cases) {
+    std::string netlist = "45 1 0 1 0\n", titled;
+    for (int i = 1; i <= c.titled; i++) {
+      std::string title = "title" + std::string(i < 10 ? "000" : "00") + std::to_string(i);
+      netlist += title + " HEX 1\n";
+      titled += title + " ";
+    }
+    for (const Column& m : c.more) netlist += m.title + " HEX " + m.inputs + "\n";
+    std::string out = Build(netlist);
+    std::string name = c.more[0].title.substr(0, 12);
+    std::string warning = "\n---  Heading too long, cut before: " + c.cutBefore + "\n";
+    if (c.cutBefore.empty()) {
+      EXPECT_EQ(out.find("---"), std::string::npos) << name << out;
+    } else {
+      EXPECT_NE(out.find(warning), std::string::npos) << name << out;
+    }
+    std::string heading = titled + c.headingEnd;
+    ASSERT_LE(heading.size(), 999u);
+    EXPECT_TRUE(out.ends_with("\n\n" + heading)) << name << ":\n" << out.substr(out.size() - 60);
+    // The heading comes back whole after 41 trace lines.
+    std::string batch = Batch();
+    auto lines = TraceLines(batch);
+    ASSERT_EQ(lines.size(), 45u) << name;
+    EXPECT_NE(batch.find(lines[40] + "\n\n" + heading + "\n" + lines[41] + "\n"), std::string::npos) << name;
+  }
+}

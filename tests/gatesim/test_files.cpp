@@ -205,6 +205,73 @@ TEST(Files, DefaultDescriptionOfEveryKind) {
   RunCases(cases);
 }
 
+TEST(Files, DefaultDescriptionThatIsAStandardStream) {
+  // The run's echo of the dump's DATA lines would land in a description that
+  // is its standard output before it is read; one that is standard input or
+  // error is refused the same way, under every name that reaches it.
+  const std::string dump = Source("tests/e2e/gatesim/dump-basic/files/dump.txt");
+  const std::string description = Source("tests/e2e/gatesim/dump-basic/files/description.txt");
+  ASSERT_FALSE(dump.empty());
+  const std::string ending = "\n*** Aborting, due to 1 errors";
+  auto refused = [&](const std::string& path) { return "\n*** Can't read the default description file: " + path + ending; };
+  // The description, unchanged, with the run's output after it.
+  auto outputAppended = [&](const std::string& path) {
+    return [=](const ScratchDir& d, const Outcome&) {
+      std::string text = d.Read("description.txt");
+      EXPECT_EQ(text.rfind(description, 0), 0u) << path;
+      EXPECT_TRUE(text.ends_with(refused(path))) << path << ":\n" << text.substr(text.size() > 300 ? text.size() - 300 : 0);
+    };
+  };
+  auto appendedTo = [&](std::vector<std::string> args) {
+    return [=](ScratchDir& d, ChildSetup& s) {
+      d.Write("dump.txt", dump);
+      s.stdoutPath = d.Write("description.txt", description);
+      s.stdoutAppends = true;
+      s.args = args;
+    };
+  };
+  std::vector<FileCase> cases = {
+      {"standard output", appendedTo({"--default-description", "description.txt", "dump.txt"}), 1, "", "",
+       outputAppended("description.txt")},
+      {"standard output through a link",
+       [&](ScratchDir& d, ChildSetup& s) {
+         appendedTo({"--default-description", "link.txt", "dump.txt"})(d, s);
+         fs::create_symlink("description.txt", d / "link.txt");
+       },
+       1, "", "", outputAppended("link.txt")},
+      {"standard output as /dev/fd/1", appendedTo({"--default-description", "/dev/fd/1", "dump.txt"}), 1, "", "",
+       outputAppended("/dev/fd/1")},
+      {"standard output under the default name",
+       [&](ScratchDir& d, ChildSetup& s) {
+         appendedTo({"dump.txt"})(d, s);
+         fs::rename(d / "description.txt", d / "gatesim-description.txt");
+         fs::create_symlink("gatesim-description.txt", d / "description.txt");
+       },
+       1, "", "", outputAppended("gatesim-description.txt")},
+      {"standard input",
+       [&](ScratchDir& d, ChildSetup& s) {
+         d.Write("dump.txt", dump);
+         s.stdinPath = d.Write("description.txt", description);
+         s.args = {"--default-description", "description.txt", "dump.txt"};
+       },
+       1, "..." + refused("description.txt"), ""},
+      {"standard error",
+       [&](ScratchDir& d, ChildSetup& s) {
+         d.Write("dump.txt", dump);
+         s.stderrPath = d.Write("description.txt", description);
+         s.args = {"--default-description", "description.txt", "dump.txt"};
+       },
+       1, "..." + refused("description.txt"), "",
+       [&](const ScratchDir& d, const Outcome&) { EXPECT_EQ(d.Read("description.txt"), description); }},
+  };
+  RunCases(cases);
+  // Named by the environment, which the run inherits.
+  ASSERT_EQ(::setenv("GATESIM_DEFAULT_DESCRIPTION", "description.txt", 1), 0);
+  RunCases({{"standard output named by the environment", appendedTo({"dump.txt"}), 1, "", "",
+             outputAppended("description.txt")}});
+  ::unsetenv("GATESIM_DEFAULT_DESCRIPTION");
+}
+
 TEST(Files, LogOfEveryKind) {
   const std::string plain = PlainOutput(kNetlist);
   auto warned = [&](const std::string& why) { return "\n---  Log not written" + why + ": net.log" + plain; };

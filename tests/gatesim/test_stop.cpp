@@ -96,6 +96,31 @@ struct EndlessRun {
   }
 };
 
+// Waits until the run has written at least unread bytes that nobody read
+// and waits to write more.
+void WaitOnAFullPipe(Child& child, int unread) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (int stillWaiting = 0; stillWaiting < 3;) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the run never filled its pipe";
+    bool waits = child.Unread() >= unread && child.State() == 'S';
+    stillWaiting = waits ? stillWaiting + 1 : 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+// Then sends it SIGTERM and waits until the signal has reached it: nothing
+// is read before, since a pipe read earlier would let the write end without
+// noticing the signal.
+void StopWhileThePipeIsFull(Child& child, int unread) {
+  ASSERT_NO_FATAL_FAILURE(WaitOnAFullPipe(child, unread));
+  ASSERT_EQ(::kill(child.pid(), SIGTERM), 0);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (child.SignalPending(SIGTERM)) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the signal was never delivered";
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 TEST(Stop, MidBatchOnSignal) {
   for (int sig : {SIGTERM, SIGINT}) {
     EndlessRun run;
@@ -132,22 +157,8 @@ TEST(Stop, WhileTheOutputPipeIsFull) {
   // long batch.
   for (long long batch : {1LL, kLongest}) {
     EndlessRun run(batch);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    int stillWaiting = 0;
-    while (stillWaiting < 3) {
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the run never filled its pipe";
-      // Full: a short write finds no room in the last page of the pipe.
-      bool waits = run.child.Unread() > run.child.PipeSize() - 4096 && run.child.State() == 'S';
-      stillWaiting = waits ? stillWaiting + 1 : 0;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_EQ(::kill(run.child.pid(), SIGTERM), 0);
-    // Nothing is read before the signal has reached the run: a pipe read
-    // earlier would let the write end without noticing it.
-    while (run.child.SignalPending(SIGTERM)) {
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the signal was never delivered";
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    // Full: a short write finds no room in the last page of the pipe.
+    ASSERT_NO_FATAL_FAILURE(StopWhileThePipeIsFull(run.child, run.child.PipeSize() - 4096 + 1));
     ASSERT_EQ(run.child.Finish(60), 0);
     const std::string& out = run.child.out;
     long long steps = StepsShown(out);
@@ -155,6 +166,75 @@ TEST(Stop, WhileTheOutputPipeIsFull) {
     EXPECT_EQ(Difference(out, Uninterrupted(steps, batch)), "") << "batches of " << batch;
     EXPECT_EQ(Difference(run.dir.Read("net.log"), AsLog(out)), "");
   }
+}
+
+TEST(Stop, BetweenTheHeadingAndTheFirstBatch) {
+  // Warnings fill all of a one-page pipe but less than the heading needs, so
+  // that the run waits to write the heading when it is stopped: by a signal,
+  // or by its reader going away. The build ends and no batch runs; the
+  // output (or, with the pipe closed, the log) ends with a line end.
+  std::string netlist = "2 1 0 1 0\na GATE 1\n";
+  for (int i = 0; i < 90; i++) netlist += "e" + std::to_string(i) + " = a b\n";
+  for (int i = 1; i <= 99; i++) netlist += "title" + std::to_string(1000 + i).substr(1) + " HEX a\n";
+  constexpr int kPipeSize = 4096;
+  ScratchDir dir;
+  dir.Write("net.txt", netlist);
+  ChildSetup setup;
+  setup.args = {"net.txt"};
+  setup.dir = dir.path().string();
+  std::string whole;
+  {
+    Child reference(setup);
+    ASSERT_EQ(reference.Finish(60), 0);
+    whole = reference.out;
+  }
+  size_t heading = whole.find("\ntitle001");
+  size_t headingEnd = whole.find('\n', heading + 1);
+  ASSERT_NE(headingEnd, std::string::npos);
+  ASSERT_LE(heading, static_cast<size_t>(kPipeSize));
+  ASSERT_GT(headingEnd, static_cast<size_t>(kPipeSize));
+  const std::string stopped = whole.substr(0, headingEnd) + "\n";
+  for (bool signal : {true, false}) {
+    dir.Write("net.log", "");
+    setup.input.clear();
+    setup.pipeSize = kPipeSize;
+    Child child(setup);
+    if (signal) {
+      ASSERT_NO_FATAL_FAILURE(StopWhileThePipeIsFull(child, static_cast<int>(heading)));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(WaitOnAFullPipe(child, static_cast<int>(heading)));
+      child.CloseOutput();
+    }
+    ASSERT_EQ(child.Finish(60), 0);
+    if (signal) {
+      EXPECT_EQ(Difference(child.out, stopped), "");
+    }
+    EXPECT_EQ(Difference(dir.Read("net.log"), AsLog(stopped)), "") << (signal ? "signal" : "pipe closed");
+  }
+}
+
+TEST(Stop, WhileWaitingForInputAfterABatchListing) {
+  // A batch that ends with its listing ends with the heading; a stop while
+  // the run then waits for input ends that line.
+  ScratchDir dir;
+  dir.Write("net.txt", "+DB+ 0 1\n2 1 0 1 0\nq GATE CLK\nq HEX q\n");
+  dir.Write("net.log", "");
+  ChildSetup setup;
+  setup.args = {"net.txt"};
+  setup.dir = dir.path().string();
+  setup.input.clear();
+  setup.keepInputOpen = true;
+  Child child(setup);
+  ASSERT_TRUE(child.ReadUntil([](const std::string& out) { return out.ends_with("~~~~~~~~\n\nq  #"); }, 60)) << child.out;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!(child.Catches(SIGTERM) && child.State() == 'S')) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(::kill(child.pid(), SIGTERM), 0);
+  ASSERT_EQ(child.Finish(60), 0);
+  EXPECT_TRUE(child.out.ends_with("~~~~~~~~\n\nq  #\n")) << child.out;
+  EXPECT_EQ(Difference(dir.Read("net.log"), AsLog(child.out)), "");
 }
 
 TEST(Stop, DuringTheBuild) {
