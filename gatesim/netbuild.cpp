@@ -117,14 +117,16 @@ void BuildGate(int pos) {
 // any later title goes in. column is null for a column too wide for any
 // heading.
 void AddHeadingTitle(const char* column, const char* title) {
-  if (!headingCut && column != nullptr && AppendText(kTraceHeadingSize, TraceHeading, column)) return;
-  if (headingCut || column == nullptr) OverflowCount++;
-  if (!headingCut) {
-    headingCut = true;
-    ReportError(" Heading too long, cut before: ");
-    OutText(title);
-    FlushOut();
+  if (headingCut || column == nullptr) {
+    OverflowCount++;  // left out, as a failed append counts it
+  } else if (AppendText(kTraceHeadingSize, TraceHeading, column)) {
+    return;
   }
+  if (headingCut) return;
+  headingCut = true;
+  ReportError(" Heading too long, cut before: ");
+  OutText(title);
+  FlushOut();
 }
 
 void BuildHex(int pos) {

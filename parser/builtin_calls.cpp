@@ -72,20 +72,14 @@ Node* Reference(const Argument& a) {
 // run with the run-time error when it is 0.
 Node* NullChecked(Node* reference) { return MakeNode(kUn, nullptr, reference); }
 
-// A place at an absolute address (a device array), reached through offsets alone.
-bool AbsolutePlace(Node* place) {
-  while (IsNode(place, kOf) || IsNode(place, kKi)) place = Slot(place, 1);
-  return IsNode(place, kCn);
-}
-
 // The array that Open, Read and Write hand to the machine, as a reference whose size lies in
 // the word before it: null-checked where it may be 0. An open array read from storage or
 // returned by a call may be; a table or literal (df, or its tk entry) and a new array (ar)
 // may not, nor a fixed array stored in place (its address), except one at an absolute
-// address: iVector lies at 0, the null reference.
+// address (a device array, cn): iVector lies at 0, the null reference.
 Node* HandedArray(Node* value, Node* type) {
   const bool mayBeNull =
-      IsFixedArray(type) ? AbsolutePlace(value)
+      IsFixedArray(type) ? IsNode(PlaceBase(value), kCn)
                          : !IsNode(value, kDf) && !IsNode(value, kTk) && !IsNode(value, kAr);
   return mayBeNull ? NullChecked(value) : value;
 }

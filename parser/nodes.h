@@ -51,6 +51,12 @@ inline bool ArrayFits(int32_t count, int32_t elemSize) {
   return int64_t{count} * elemSize <= kArrayByteLimit;
 }
 
+// The base of a place: what is left of it below its offsets and member markers.
+inline Node* PlaceBase(Node* place) {
+  while (IsNode(place, kOf) || IsNode(place, kKi)) place = Slot(place, 1);
+  return place;
+}
+
 // Whether the place of a fixed array read as a value is a constant table (tk) or lies in the
 // global area (gl, bg), reached through offsets and member markers alone: storage that
 // outlives every call and carries the header of a reference. The frame (an empty base,
@@ -59,12 +65,8 @@ inline bool ArrayFits(int32_t count, int32_t elemSize) {
 // that of a final object at top level (bg), which is stored in place in the global area:
 // its fetch is the object's own address.
 inline bool StaticStorage(Node* place) {
-  const auto skipOffsets = [](Node* t) {
-    while (IsNode(t, kOf) || IsNode(t, kKi)) t = Slot(t, 1);
-    return t;
-  };
-  place = skipOffsets(place);
-  if (IsNode(place, kDr)) return IsNode(skipOffsets(Slot(place, 1)), kBg);
+  place = PlaceBase(place);
+  if (IsNode(place, kDr)) return IsNode(PlaceBase(Slot(place, 1)), kBg);
   return IsNode(place, kTk) || IsNode(place, kGl) ||
          IsNode(place, kBg);
 }

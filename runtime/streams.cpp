@@ -240,8 +240,11 @@ void CloseStream(int n) {
   if (!ValidStream(n)) return;
   PendingByte[n] = EndOfInput;
   if (StreamCounter[n] >= 0) {
-    if (n != StreamInput && StreamFile[n] != nullptr) CloseWrittenFile(n, 0);
-    if (StreamFile[n] != nullptr) std::fclose(StreamFile[n]);
+    if (n != StreamInput && StreamFile[n] != nullptr) {
+      CloseWrittenFile(n, 0);  // notes an error of the last flush or the close
+    } else if (StreamFile[n] != nullptr) {
+      std::fclose(StreamFile[n]);
+    }
     StreamFile[n] = nullptr;
     StreamCounter[n] = -1 - StreamCounter[n];
   }

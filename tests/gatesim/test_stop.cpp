@@ -96,6 +96,15 @@ struct EndlessRun {
   }
 };
 
+// Waits until the run catches SIGTERM and sleeps (on a read or an open).
+void WaitAsleepCatching(Child& child) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!(child.Catches(SIGTERM) && child.State() == 'S')) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 // Waits until the run has written at least unread bytes that nobody read
 // and waits to write more.
 void WaitOnAFullPipe(Child& child, int unread) {
@@ -226,11 +235,7 @@ TEST(Stop, WhileWaitingForInputAfterABatchListing) {
   setup.keepInputOpen = true;
   Child child(setup);
   ASSERT_TRUE(child.ReadUntil([](const std::string& out) { return out.ends_with("~~~~~~~~\n\nq  #"); }, 60)) << child.out;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!(child.Catches(SIGTERM) && child.State() == 'S')) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  ASSERT_NO_FATAL_FAILURE(WaitAsleepCatching(child));
   ASSERT_EQ(::kill(child.pid(), SIGTERM), 0);
   ASSERT_EQ(child.Finish(60), 0);
   EXPECT_TRUE(child.out.ends_with("~~~~~~~~\n\nq  #\n")) << child.out;
@@ -265,11 +270,7 @@ TEST(Stop, WhileWaitingForTheNetlist) {
   setup.args = {"net.txt"};
   setup.dir = dir.path().string();
   Child child(setup);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!(child.Catches(SIGTERM) && child.State() == 'S')) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  ASSERT_NO_FATAL_FAILURE(WaitAsleepCatching(child));
   ASSERT_EQ(::kill(child.pid(), SIGTERM), 0);
   EXPECT_EQ(child.Finish(60), 0);
   EXPECT_EQ(child.out, "\n");
